@@ -139,12 +139,9 @@ bool CTessarSetupApp::OpenDocumentFile(const QString& path) {
     AddToRecentFileList(path);
     m_pMainWnd->InitialUpdateAllViews();
     m_pMainWnd->UpdateTitle();
-    if (report.linesSkipped > 0)
-        m_pMainWnd->SetMessageText(
-            report.linesSkipped == 1
-                ? QStringLiteral("1 line of 128 characters or more was skipped.")
-                : QStringLiteral("%1 lines of 128 characters or more were skipped.")
-                      .arg(report.linesSkipped));
+    const QStringList notes = LoadNotes(report);
+    if (!notes.isEmpty())
+        m_pMainWnd->SetMessageText(notes.join(QLatin1Char(' ')));
     return true;
 }
 

@@ -254,8 +254,9 @@ void PolynomialField(Polynomial& p, QChar key, const QString& value) {
 // field into entry (channel number - 1) of `table`. Leaves `work` holding the
 // line's last field, which the caller goes on testing. Fields are cut at ","
 // and the rest is trimmed on the left; the first field carries the number.
+// True when that number names an entry of the table.
 template <typename Table, typename Store>
-void ParseChannelLine(QString& work, Table& table, Store store) {
+bool ParseChannelLine(QString& work, Table& table, Store store) {
     int64_t index = -1;
     qsizetype pos = 0; // start of the fields not yet handled
     for (bool first = true;; first = false) {
@@ -282,6 +283,7 @@ void ParseChannelLine(QString& work, Table& table, Store store) {
             break;
     }
     work.remove(0, pos);
+    return index >= 0 && index < int64_t(table.size());
 }
 
 // --- key lines ---------------------------------------------------------------
@@ -550,63 +552,66 @@ void ApplyKey(LoggerConfig& cfg, Key key, QString value) {
     }
 }
 
-void ParseKeyLine(LoggerConfig& cfg, QString& work) {
+// True when the line holds a key of the table.
+bool ParseKeyLine(LoggerConfig& cfg, QString& work) {
     for (const KeyEntry& entry : kKeyTable) {
         const QLatin1String text(entry.text);
         if (!work.contains(text))
             continue;
         if (entry.key == Key::SystemOnTime)
-            return;
+            return true;
         if (entry.key == Key::Version) {
             work.remove(0, work.indexOf(QLatin1String("Version")));
             TrimLeft(work);
             cfg.System.Version = work;
-            return;
+            return true;
         }
         // The key is cut from the start of the line, wherever it was found.
         work.remove(0, text.size() - 1);
         TrimLeft(work);
         ApplyKey(cfg, entry.key, work);
-        return;
+        return true;
     }
+    return false;
 }
 
-void ParseSegment(LoggerConfig& cfg, QByteArrayView segment) {
+// True when the line names something of the configuration.
+bool ParseSegment(LoggerConfig& cfg, QByteArrayView segment) {
     QString work = FilterSegment(segment);
     auto startsWith = [&work](char letter) { return work.startsWith(QLatin1Char(letter)); };
 
+    bool known = false;
     if (startsWith('a'))
-        ParseChannelLine(work, cfg.Analog, AnalogField);
+        known |= ParseChannelLine(work, cfg.Analog, AnalogField);
     if (startsWith('d'))
-        ParseChannelLine(work, cfg.Digital, DigitalField);
+        known |= ParseChannelLine(work, cfg.Digital, DigitalField);
     if (startsWith('i'))
-        ParseChannelLine(work, cfg.Internal, InternalField);
+        known |= ParseChannelLine(work, cfg.Internal, InternalField);
     if (startsWith('s'))
-        ParseChannelLine(work, cfg.Serial, SerialField);
+        known |= ParseChannelLine(work, cfg.Serial, SerialField);
     if (startsWith('o'))
-        ParseChannelLine(work, cfg.Outputs, OutputField);
+        known |= ParseChannelLine(work, cfg.Outputs, OutputField);
     if (startsWith('e'))
-        ParseChannelLine(work, cfg.Ews, EwsField);
-    if (startsWith('p')) {
-        ParseChannelLine(work, cfg.Polys, PolynomialField);
-        return;
-    }
-    ParseKeyLine(cfg, work);
+        known |= ParseChannelLine(work, cfg.Ews, EwsField);
+    if (startsWith('p'))
+        return ParseChannelLine(work, cfg.Polys, PolynomialField) || known;
+    return ParseKeyLine(cfg, work) || known;
 }
 
 } // namespace
 
-void ParseConfigScript(LoggerConfig& cfg, QByteArrayView text) {
+int ParseConfigScript(LoggerConfig& cfg, QByteArrayView text) {
     // The text ends at its first zero byte.
     const qsizetype zero = text.indexOf('\0');
     if (zero >= 0)
         text = text.first(zero);
+    int known = 0;
     qsizetype start = 0;
     for (;;) {
         const qsizetype cr = text.indexOf('\r', start);
         if (cr < 0)
-            return; // text after the last CR is never examined
-        ParseSegment(cfg, text.sliced(start, cr - start));
+            return known; // text after the last CR is never examined
+        known += ParseSegment(cfg, text.sliced(start, cr - start)) ? 1 : 0;
         start = cr + 1;
     }
 }

@@ -13,6 +13,8 @@
 
 namespace corvina {
 
-void ParseConfigScript(LoggerConfig& cfg, QByteArrayView text);
+// Returns how many of the lines named something of the configuration: a key
+// it knows, or a channel line whose number is within its table.
+int ParseConfigScript(LoggerConfig& cfg, QByteArrayView text);
 
 } // namespace corvina

@@ -5,6 +5,8 @@
 #include "configscript.h"
 #include "sensorcatalogue.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -25,35 +27,99 @@ void SetError(QString* error, const QString& text) {
 
 } // namespace
 
-LoadReport LoadConfigScript(LoggerConfig& cfg, QIODevice& in) {
-    LoadReport report;
-    QByteArray line;
-    line.reserve(kMaxScriptLineBytes + 1);
-    bool overlong = false;
+namespace {
+
+// Hands every chunk of the device, from where it stands to its end, to take.
+template <typename Take> void ForEachChunk(QIODevice& in, Take take) {
     char chunk[64 * 1024];
     for (;;) {
         const qint64 got = in.read(chunk, sizeof chunk);
         if (got <= 0)
-            break;
-        for (qint64 i = 0; i < got; ++i) {
-            const char byte = chunk[i];
-            if (!overlong) {
-                line.append(byte);
-                overlong = line.size() > kMaxScriptLineBytes;
+            return;
+        take(QByteArrayView(chunk, got));
+    }
+}
+
+struct LineEnds {
+    bool crlf = false;
+    bool lf = false;
+    bool empty = true;
+};
+
+LineEnds ScanLineEnds(QIODevice& in) {
+    LineEnds ends;
+    char previous = 0;
+    ForEachChunk(in, [&](QByteArrayView chunk) {
+        ends.empty = false;
+        for (const char byte : chunk) {
+            if (byte == '\n') {
+                ends.lf = true;
+                ends.crlf = ends.crlf || previous == '\r';
             }
+            previous = byte;
+        }
+    });
+    return ends;
+}
+
+} // namespace
+
+LoadReport LoadConfigScript(LoggerConfig& cfg, QIODevice& in) {
+    // The line ends are known only once the whole file was seen: a device
+    // that cannot go back is taken whole first.
+    QBuffer whole;
+    QIODevice* source = &in;
+    if (in.isSequential()) {
+        whole.setData(in.readAll());
+        whole.open(QIODevice::ReadOnly);
+        source = &whole;
+    }
+    const qint64 start = source->pos();
+    const LineEnds ends = ScanLineEnds(*source);
+    source->seek(start);
+
+    LoadReport report;
+    report.empty = ends.empty;
+    report.lfLineEnds = ends.lf && !ends.crlf;
+    QByteArray line;
+    line.reserve(kMaxScriptLineBytes + 2);
+    bool overlong = false;
+    auto append = [&](char byte) {
+        if (overlong)
+            return;
+        line.append(byte);
+        overlong = line.size() > kMaxScriptLineBytes;
+    };
+    ForEachChunk(*source, [&](QByteArrayView chunk) {
+        for (const char byte : chunk) {
+            if (byte == '\n' && report.lfLineEnds)
+                append('\r');
+            append(byte);
             if (byte != '\n')
                 continue;
             if (overlong) {
                 ++report.linesSkipped;
             } else {
-                ParseConfigScript(cfg, line);
+                report.linesKnown += ParseConfigScript(cfg, line);
                 ++report.linesRead;
             }
             line.clear();
             overlong = false;
         }
-    }
+    });
     return report;
+}
+
+QStringList LoadNotes(const LoadReport& report) {
+    QStringList notes;
+    if (report.lfLineEnds)
+        notes << QStringLiteral("The file's lines end with LF only; they were read as CR LF.");
+    if (report.linesSkipped == 1)
+        notes << QStringLiteral("1 line of 128 characters or more was skipped.");
+    else if (report.linesSkipped > 1)
+        notes << QStringLiteral("%1 lines of 128 characters or more were skipped.")
+                     .arg(report.linesSkipped);
+    return notes;
 }
 
 CTessarSetupDoc::CTessarSetupDoc(LoggerConfig& cfg) : m_cfg(cfg) {}
@@ -87,9 +153,18 @@ bool CTessarSetupDoc::OnOpenDocument(const QString& path, QString* error, LoadRe
         SetError(error, QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
         return false;
     }
-    const LoadReport loaded = LoadConfigScript(m_cfg, file);
+    // Read into a copy: a file that turns out to be no configuration file
+    // leaves the configuration as it was.
+    LoggerConfig loaded = m_cfg;
+    const LoadReport read = LoadConfigScript(loaded, file);
     if (report)
-        *report = loaded;
+        *report = read;
+    if (!read.empty && read.linesKnown == 0) {
+        SetError(error, QStringLiteral("%1 holds no configuration line; it was not opened.")
+                            .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    m_cfg = std::move(loaded);
     m_path = path;
     return true;
 }

@@ -7,6 +7,7 @@
 #include "loggerconfig.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -26,9 +27,16 @@ public:
 };
 
 struct LoadReport {
-    int linesRead = 0;    // lines handed to the parser
-    int linesSkipped = 0; // lines of 128 bytes or more, left out whole
+    int linesRead = 0;       // lines handed to the parser
+    int linesSkipped = 0;    // lines of 128 bytes or more, left out whole
+    int linesKnown = 0;      // lines that named something of the configuration
+    bool lfLineEnds = false; // the file has no CR LF; each LF was read as one
+    bool empty = true;       // the file holds no byte at all
 };
+
+// What a user should be told about a file that was read: one sentence per
+// remark (skipped lines, LF line ends), none for a file read as it should be.
+QStringList LoadNotes(const LoadReport& report);
 
 class CTessarSetupDoc {
 public:
@@ -45,9 +53,10 @@ public:
     // Refused (false, nothing changed) while any task, live view included, runs.
     bool OnNewDocument();
 
-    // Opens a file into the model. While a retrieve, send or reset runs the
-    // file is named as the document's but nothing is read. Returns false with
-    // *error when the file cannot be read; the model is then unchanged.
+    // Opens a file into the model. Refused (false with *error, the model and
+    // the document's file unchanged) while a retrieve, send or reset runs,
+    // when the file cannot be read, and when a file that is not empty holds no
+    // configuration line at all (a binary file, a file of another kind).
     bool OnOpenDocument(const QString& path, QString* error = nullptr,
                         LoadReport* report = nullptr);
 
@@ -68,7 +77,10 @@ private:
 
 // Reads a configuration file's lines into the model: every line that ends
 // with LF (and holds at most 127 bytes) goes to ParseConfigScript; longer
-// lines are skipped whole, bytes after the last LF are not parsed.
+// lines are skipped whole, bytes after the last LF are not parsed. A file
+// without any CR LF but with LF is read as if each LF were CR LF, the CR
+// counting towards the line's 127 bytes; a file with one CR LF or more is
+// read as it stands.
 LoadReport LoadConfigScript(LoggerConfig& cfg, QIODevice& in);
 
 } // namespace corvina

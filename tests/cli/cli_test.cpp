@@ -59,11 +59,36 @@ TEST_F(CliTest, ConvertKeepsWhatTheInputSaysAndReportsSkippedLines) {
     in.close();
     const CliRun run = Cli({"convert", Path("in.txt"), Path("out.txt")}, dir_.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
-    EXPECT_TRUE(run.err.contains("1 line(s)")) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("1 line of 128 characters or more was skipped"))
+        << run.err.constData();
     const QByteArray out = Read(Path("out.txt"));
     EXPECT_TRUE(out.contains("\r\nName Hut 4\r\n"));
     EXPECT_TRUE(out.contains("\r\nMeasInterval 30\r\n"));
     EXPECT_TRUE(out.contains("\r\nEmailTo \r\n"));
+}
+
+TEST_F(CliTest, ConvertReadsLfLineEndsAndSaysSo) {
+    QFile in(Path("unix.txt"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write("Name Hut 5\nMeasInterval 30\n");
+    in.close();
+    const CliRun run = Cli({"convert", Path("unix.txt"), Path("out.txt")}, dir_.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("LF only")) << run.err.constData();
+    const QByteArray out = Read(Path("out.txt"));
+    EXPECT_TRUE(out.contains("\r\nName Hut 5\r\n"));
+    EXPECT_TRUE(out.contains("\r\nMeasInterval 30\r\n"));
+}
+
+TEST_F(CliTest, ConvertRefusesAFileWithNoConfigurationLine) {
+    QFile in(Path("picture.png"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 17));
+    in.close();
+    const CliRun run = Cli({"convert", Path("picture.png"), Path("out.txt")}, dir_.path());
+    EXPECT_EQ(run.exitCode, 66);
+    EXPECT_TRUE(run.err.contains("no configuration line")) << run.err.constData();
+    EXPECT_FALSE(QFile::exists(Path("out.txt")));
 }
 
 struct FailureCase {

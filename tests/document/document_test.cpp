@@ -13,101 +13,126 @@
 namespace corvina {
 namespace {
 
-// Every field a script carries, set away from its default.
-void FillEverything(LoggerConfig& c) {
-    c.System.Name = "Station Nord";
-    c.System.MeasInterval = 60;
-    c.System.MeasDelay = 255;
-    c.System.LogInterval = 600;
-    c.System.RepInterval = 99999;
-    c.System.Vref = 2499.125f;
-    c.System.Serial1 = "9600";
-    c.System.Serial2 = "38400";
-    c.System.DataFormat = "CSV";
-    c.System.RS485 = 1;
-    c.System.RS485Address = "12";
-    c.System.EWS = 1;
-    c.Modem.ModemInterval = 0.5f;
-    c.Modem.ModemOnTimeHour = 23;
-    c.Modem.ModemOnTimeMinute = 59;
-    c.Modem.ModemOnDuration = 15;
-    c.Modem.ModemPIN = "1234";
-    c.Modem.APN = "internet.example";
-    c.Modem.IP = "192.0.2.1";
-    c.Modem.EmailFrom = "logger@example.org";
-    c.Modem.EmailTo = "ops@example.org";
-    c.Modem.UserName = "user";
-    c.Modem.Password = "secret word";
-    c.Modem.TimeServer = "pool.example";
-    c.Modem.TimeZone = -5;
-    c.Modem.ModemMode = "FTP";
-    c.Modem.SmsCenter = "+49100";
-    c.Modem.IPConnect = "198.51.100.2";
-    c.Modem.IPConfig = "198.51.100.3";
-    c.Modem.UserNameConfig = "cfg";
-    c.Modem.PasswordConfig = "cfgpw";
-    c.Modem.UserNameApn = "apnuser";
-    c.Modem.PasswordApn = "apnpw";
+// Every field of the configuration set away from its default. Two variants
+// differ from each other in every field a script carries, so a round trip
+// from one to the other shows a field that is lost on the way.
+void FillEverything(LoggerConfig& c, int v = 1) {
+    const bool one = v == 1;
+    c.System.Name = QStringLiteral("Station %1").arg(v);
+    c.System.MeasInterval = 60 + v;
+    c.System.MeasDelay = 250 + v;
+    c.System.LogInterval = 600 + v;
+    c.System.RepInterval = 99990 + v;
+    c.System.Vref = 2499.125f + float(v);
+    c.System.Serial1 = one ? "9600" : "19200";
+    c.System.Serial2 = one ? "38400" : "57600";
+    c.System.DataFormat = one ? "CSV" : "3";
+    c.System.RS485 = v % 2;
+    c.System.RS485Address = QString::number(10 + v);
+    c.System.EWS = v % 2;
+    c.System.SetTime = 1;
+    c.System.SN = "12340612";
+    c.System.DisplaySize = "Large (1 line)";
+    c.Modem.ModemInterval = 0.5f * float(v);
+    c.Modem.ModemOnTimeHour = 20 + v;
+    c.Modem.ModemOnTimeMinute = 50 + v;
+    c.Modem.ModemOnDuration = 10 + v;
+    c.Modem.ModemPIN = QStringLiteral("123%1").arg(v);
+    c.Modem.APN = QStringLiteral("internet%1.example").arg(v);
+    c.Modem.IP = QStringLiteral("192.0.2.%1").arg(v);
+    c.Modem.EmailFrom = QStringLiteral("logger%1@example.org").arg(v);
+    c.Modem.EmailTo = QStringLiteral("ops%1@example.org").arg(v);
+    c.Modem.UserName = QStringLiteral("user%1").arg(v);
+    c.Modem.Password = QStringLiteral("secret word %1").arg(v);
+    c.Modem.TimeServer = QStringLiteral("pool%1.example").arg(v);
+    c.Modem.TimeZone = -5 + v;
+    c.Modem.ModemMode = one ? "FTP" : "EMAIL";
+    c.Modem.SmsCenter = QStringLiteral("+4910%1").arg(v);
+    c.Modem.IPConnect = QStringLiteral("198.51.100.%1").arg(v);
+    c.Modem.IPConfig = QStringLiteral("198.51.100.%1").arg(10 + v);
+    c.Modem.UserNameConfig = QStringLiteral("cfg%1").arg(v);
+    c.Modem.PasswordConfig = QStringLiteral("cfgpw%1").arg(v);
+    c.Modem.UserNameApn = QStringLiteral("apnuser%1").arg(v);
+    c.Modem.PasswordApn = QStringLiteral("apnpw%1").arg(v);
+    c.Link.PortName = "COM7";
+    c.Link.PortSpeed = "9600";
+    c.Link.SetSystemTime = 1;
+    static const char* const kRanges[] = {"1250", "625", "312", "156", "78", "39", "19"};
     for (int i = 0; i < kAnalogInputs; ++i) {
         AnalogInput& a = c.Analog[size_t(i)];
-        a.Measure = 1;
-        a.Poly = QStringLiteral("P%1").arg(i % 16 + 1);
-        a.Output = QStringLiteral("O%1").arg(i + 1);
-        if (i < 8) {
-            a.Vect = i % 2;
-        } else {
-            a.Polarity = "UNIP";
-            a.Range = i % 2 ? "19" : "625";
-            a.Ratio = 1;
-        }
+        a.Measure = v % 2;
+        a.Poly = QStringLiteral("P%1").arg((i + v) % 16 + 1);
+        a.Output = QStringLiteral("O%1").arg(i + v);
+        a.Sensor = "PT100";
+        a.Vect = (i + v) % 2;
+        a.Polarity = one ? "UNIP" : "BIP";
+        a.Range = kRanges[(i + v) % 7];
+        a.Ratio = v % 2;
     }
     for (int i = 0; i < kDigitalInputs; ++i) {
         DigitalInput& d = c.Digital[size_t(i)];
-        d.Measure = 1;
-        d.Type = i % 3 == 0 ? "FREQ" : i % 3 == 1 ? "COUNT" : "TIME";
-        d.Poly = "P16";
-        d.Output = QStringLiteral("O%1").arg(20 + i);
+        d.Measure = v % 2;
+        d.Type = (i + v) % 3 == 0 ? "FREQ" : (i + v) % 3 == 1 ? "COUNT" : "TIME";
+        d.Poly = QStringLiteral("P%1").arg(16 - v);
+        d.Output = QStringLiteral("O%1").arg(20 + i + v);
+        d.Sensor = "Rain";
     }
     for (int i = 0; i < kInternalInputsUsed; ++i) {
         InternalInput& in = c.Internal[size_t(i)];
-        in.Input1 = QStringLiteral("O%1").arg(i + 1);
-        in.Input2 = "O32";
-        in.Poly = "P2";
-        in.Output = "O3";
+        in.Input1 = QStringLiteral("O%1").arg(i + v);
+        in.Input2 = QStringLiteral("O%1").arg(30 + v);
+        in.Poly = QStringLiteral("P%1").arg(1 + v);
+        in.Output = QStringLiteral("O%1").arg(2 + v);
     }
     for (int i = 0; i < kSerialInputsUsed; ++i) {
         SerialInput& s = c.Serial[size_t(i)];
-        s.Measure = 1;
-        s.Com = "COM2";
-        s.Brate = "4800";
-        s.Bits = "7";
-        s.Parity = "Odd";
-        s.Stopb = "2";
-        s.Driver = "WXT520";
-        s.Address = QString::number(i);
+        s.Measure = v % 2;
+        s.Com = one ? "COM2" : "COM1";
+        s.Brate = one ? "4800" : "9600";
+        s.Bits = one ? "7" : "8";
+        s.Parity = one ? "Odd" : "Even";
+        s.Stopb = one ? "2" : "1";
+        s.Driver = QStringLiteral("WXT52%1").arg(v);
+        s.Address = QString::number(i + v);
     }
     for (int i = 0; i < kOutputChannelsUsed; ++i) {
         OutputChannel& o = c.Outputs[size_t(i)];
-        o.Input = i % 2 ? "S2_Speed" : "A3";
-        o.Min = o.Max = o.Sdev = o.Vect = 1;
-        o.Poly = "P7";
-        o.Alias = QStringLiteral("Out %1").arg(i);
+        o.Input = (i + v) % 2 ? "S2_Speed" : "A3";
+        o.Min = o.Max = o.Sdev = o.Vect = v % 2;
+        o.Poly = QStringLiteral("P%1").arg(6 + v);
+        o.Alias = QStringLiteral("Out %1 %2").arg(i).arg(v);
     }
     for (int i = 0; i < kEwsRules; ++i) {
         EwsRule& e = c.Ews[size_t(i)];
-        e.Input = "O2";
-        e.Type = "MORE10M";
-        e.LogInt = "60";
-        e.ModemInt = "1";
-        e.Alarm = "12.5";
-        e.Units = "mm";
+        e.Input = QStringLiteral("O%1").arg(1 + v);
+        e.Type = one ? "MORE10M" : "LESS";
+        e.LogInt = QString::number(60 * v);
+        e.ModemInt = QString::number(v);
+        e.Alarm = QString::number(12.5 * v);
+        e.Units = one ? "mm" : "cm";
         for (int k = 0; k < 16; ++k)
-            e.T[size_t(k)] = (i + k) % 2;
+            e.T[size_t(k)] = (i + k + v) % 2;
     }
     for (int i = 0; i < kPolynomials; ++i)
-        c.Polys[size_t(i)] = {float(i) * 0.1f, -1.25f, 3e-7f, 12345.67f};
+        c.Polys[size_t(i)] = {float(i) * 0.1f + float(v), -1.25f * float(v), 3e-7f * float(v),
+                              12345.67f + float(v)};
     for (int i = 0; i < kSmsNumbers; ++i)
-        c.SmsNumber[size_t(i)] = QStringLiteral("+49170%1").arg(i);
+        c.SmsNumber[size_t(i)] = QStringLiteral("+49170%1%2").arg(v).arg(i);
+}
+
+// The fields of two scripts that are the same: "line: field", fields cut at
+// ",". A channel line's number is not counted.
+std::vector<std::string> SameFields(const QByteArray& a, const QByteArray& b) {
+    const QList<QByteArray> linesA = a.split('\n'), linesB = b.split('\n');
+    std::vector<std::string> same;
+    for (qsizetype n = 0; n < qMin(linesA.size(), linesB.size()); ++n) {
+        const QList<QByteArray> fieldsA = linesA[n].split(','), fieldsB = linesB[n].split(',');
+        const qsizetype first = fieldsA.size() > 1 ? 1 : 0;
+        for (qsizetype f = first; f < qMin(fieldsA.size(), fieldsB.size()); ++f)
+            if (fieldsA[f] == fieldsB[f] && !fieldsA[f].isEmpty())
+                same.push_back(std::to_string(n + 1) + ": " + fieldsA[f].trimmed().toStdString());
+    }
+    return same;
 }
 
 class DocumentTest : public testing::Test {
@@ -144,15 +169,20 @@ protected:
 };
 
 TEST_F(DocumentTest, SaveNewOpenRestoresEveryCarriedField) {
-    FillEverything(cfg_);
+    FillEverything(cfg_, 1);
     const QByteArray saved = EncodeConfigScript(cfg_).bytes;
     ASSERT_TRUE(doc_.OnSaveDocument(Path("station.txt")));
     EXPECT_EQ(doc_.GetTitle(), "station.txt");
 
     ASSERT_TRUE(doc_.OnNewDocument());
     EXPECT_EQ(doc_.GetTitle(), "Untitled");
-    cfg_.System.EWS = 0; // New leaves EWS alone; make sure Open brings it back
-    ASSERT_NE(EncodeConfigScript(cfg_).bytes, saved);
+    // New leaves some fields alone (SMS numbers, rule flags, EWS): the
+    // configuration the file is opened into differs in every field, so a field
+    // the reading loses cannot pass for one it restored.
+    FillEverything(cfg_, 2);
+    const std::vector<std::string> constant = {"1: EWS 0", "2: SaveConfig", "18: ModemNumber",
+                                               "170: SaveConfig", "172: SaveConfig"};
+    ASSERT_EQ(SameFields(EncodeConfigScript(cfg_).bytes, saved), constant);
 
     LoadReport report;
     ASSERT_TRUE(doc_.OnOpenDocument(Path("station.txt"), nullptr, &report));
@@ -259,12 +289,95 @@ TEST_F(DocumentTest, NewReadsTheSensorCatalogueFromTheWorkingDirectory) {
     EXPECT_EQ(cfg_.Sensors[0].Name, "PT100");
 }
 
+// A file no configuration line can be read from must not become the
+// document: its name would stay in the title and the next Save would
+// overwrite it. Files that are configurations in any form still open.
+TEST_F(DocumentTest, OpenRefusesAFileWithNoConfigurationLine) {
+    ASSERT_TRUE(doc_.OnSaveDocument(Path("mine.txt")));
+    cfg_.System.Name = "Kept";
+    const struct {
+        const char* file;
+        QByteArray bytes;
+    } refused[] = {
+        {"picture.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20)},
+        {"notes.txt", "Dear colleague,\r\nthe logger is fine.\r\n"},
+        {"unix-notes.txt", "just some\nwords\n"},
+    };
+    for (const auto& r : refused) {
+        Write(Path(r.file), r.bytes);
+        QString error;
+        EXPECT_FALSE(doc_.OnOpenDocument(Path(r.file), &error)) << r.file;
+        EXPECT_TRUE(error.contains(r.file)) << error.toStdString();
+        EXPECT_EQ(cfg_.System.Name, "Kept") << r.file;
+        EXPECT_EQ(doc_.GetTitle(), "mine.txt") << r.file;
+    }
+
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        bool lf;
+    } opened[] = {
+        {"empty.txt", "", false},
+        {"unix.txt", "MeasInterval 7\nName Unix\n", true},
+        {"mixed.txt", "MeasInterval 7\r\nName Unix\n", false},
+    };
+    for (const auto& o : opened) {
+        Write(Path(o.file), o.bytes);
+        LoadReport report;
+        EXPECT_TRUE(doc_.OnOpenDocument(Path(o.file), nullptr, &report)) << o.file;
+        EXPECT_EQ(doc_.GetTitle(), o.file);
+        EXPECT_EQ(report.lfLineEnds, o.lf) << o.file;
+    }
+    EXPECT_EQ(cfg_.System.MeasInterval, 7);
+    EXPECT_EQ(cfg_.System.Name, "Unix"); // the mixed file's LF-only line is not read
+}
+
+TEST(LoadNotes, SayWhatWasUnusualAboutAFile) {
+    EXPECT_EQ(LoadNotes(LoadReport{172, 0, 170, false, false}), QStringList());
+    EXPECT_EQ(LoadNotes(LoadReport{2, 1, 2, false, false}),
+              QStringList({"1 line of 128 characters or more was skipped."}));
+    EXPECT_EQ(LoadNotes(LoadReport{2, 3, 2, true, false}),
+              QStringList({"The file's lines end with LF only; they were read as CR LF.",
+                           "3 lines of 128 characters or more were skipped."}));
+}
+
+// A new document starts from the defaults whatever the configuration held
+// before; only what the logger said about itself and the alarm wiring stay.
+TEST(NewDocumentDefaults, ClearEveryFieldOfAFilledConfiguration) {
+    LoggerConfig fresh;
+    ResetToDefaults(fresh);
+    LoggerConfig filled;
+    FillEverything(filled);
+    ResetToDefaults(filled);
+
+    // Kept on purpose: the early-warning switch, rule flags and SMS numbers.
+    EXPECT_EQ(filled.System.EWS, 1);
+    filled.System.EWS = fresh.System.EWS;
+    filled.SmsNumber = fresh.SmsNumber;
+    for (int i = 0; i < kEwsRules; ++i)
+        filled.Ews[size_t(i)].T = fresh.Ews[size_t(i)].T;
+    EXPECT_EQ(EncodeConfigScript(filled).bytes, EncodeConfigScript(fresh).bytes);
+
+    // Fields no script carries.
+    EXPECT_EQ(filled.System.SN, "");
+    EXPECT_EQ(filled.System.SetTime, 0);
+    EXPECT_EQ(filled.System.DisplaySize, fresh.System.DisplaySize);
+    EXPECT_EQ(filled.Link.PortName, "");
+    EXPECT_EQ(filled.Link.PortSpeed, fresh.Link.PortSpeed);
+    EXPECT_EQ(filled.Link.SetSystemTime, 0);
+    for (const AnalogInput& a : filled.Analog)
+        EXPECT_EQ(a.Sensor, "");
+    for (const DigitalInput& d : filled.Digital)
+        EXPECT_EQ(d.Sensor, "");
+}
+
 struct LoadCase {
     const char* name;
     QByteArray file;
     int read;
     int skipped;
     const char* expectedName;
+    bool lf = false; // read with LF line ends
 };
 
 class LoadConfigScriptTest : public testing::TestWithParam<LoadCase> {};
@@ -279,21 +392,28 @@ TEST_P(LoadConfigScriptTest, ReadsWholeLinesOnly) {
     EXPECT_EQ(report.linesRead, GetParam().read);
     EXPECT_EQ(report.linesSkipped, GetParam().skipped);
     EXPECT_EQ(cfg.System.Name, QString::fromLatin1(GetParam().expectedName));
+    EXPECT_EQ(report.lfLineEnds, GetParam().lf);
 }
 
 const QByteArray kLongName = "Name " + QByteArray(121, 'x') + "\r\n";    // 128 bytes
 const QByteArray kLongestName = "Name " + QByteArray(120, 'y') + "\r\n"; // 127 bytes
+// With LF line ends the CR each line is given counts towards its 127 bytes.
+const QByteArray kLongNameLf = "Name " + QByteArray(121, 'x') + "\n";    // 127 bytes
+const QByteArray kLongestNameLf = "Name " + QByteArray(120, 'y') + "\n"; // 126 bytes
+const std::string kYs(120, 'y');
 
 const LoadCase kLoadCases[] = {
     {"Empty", "", 0, 0, ""},
     {"LastLineWithoutLineEnd", "Name A\r\nName B", 1, 0, "A"},
-    {"LfOnlyLoadsNothing", "Name A\nName B\n", 2, 0, ""},
+    {"LfOnlyReadAsCrLf", "Name A\nName B\n", 2, 0, "B", true},
+    {"LfOnlyLastLineWithoutLineEnd", "Name A\nName B", 1, 0, "A", true},
+    {"LfOnlyCrCountsTowardsTheLine", kLongNameLf + "Name C\n", 1, 1, "C", true},
+    {"LfOnlyLongestLineFits", kLongestNameLf, 1, 0, kYs.c_str(), true},
+    {"MixedReadAsItStands", "Name A\r\nName B\n", 2, 0, "A"},
     {"CrOnlyIsNoLine", "Name A\rName B\r", 0, 0, ""},
     {"OverlongLineSkippedWhole", kLongName + "MeasInterval 5\r\n", 1, 1, ""},
     {"OverlongLineDoesNotCutIntoTheNext", "Name A\r\n" + kLongName, 1, 1, "A"},
-    {"LongestLineFits", kLongestName, 1, 0,
-     "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy"
-     "yyyyyyyyyyyyyyyyyyyyyyyyyyy"},
+    {"LongestLineFits", kLongestName, 1, 0, kYs.c_str()},
     {"HugeLineWithoutLf", QByteArray(1 << 20, 'N'), 0, 0, ""},
     {"BinaryNoise", QByteArray("\x00\xff\r\n\x01Name Z\r\n", 13), 2, 0, "Z"},
 };

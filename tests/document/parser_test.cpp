@@ -165,6 +165,8 @@ const ParseCase kCases[] = {
      [](const LoggerConfig& c) { EXPECT_EQ(c.SmsNumber[11], "+123456"); }},
     {"SmsNumberOneDigit", "SmsNumber 3 +1\r",
      [](const LoggerConfig& c) { EXPECT_EQ(c.SmsNumber[2], "+1"); }},
+    {"SmsNumberLast", "SmsNumber 16 +4916\r",
+     [](const LoggerConfig& c) { EXPECT_EQ(c.SmsNumber[15], "+4916"); }},
     {"SmsNumberOutOfRangeIgnored", "SmsNumber 17 +9\rSmsNumber 0 +8\r",
      [](const LoggerConfig& c) {
          for (const QString& n : c.SmsNumber)
@@ -236,6 +238,28 @@ TEST(ParserBounds, OutOfRangeChannelsTouchNothing) {
         EXPECT_EQ(EncodeConfigScript(cfg).bytes, EncodeConfigScript(reference).bytes) << line;
         for (const AnalogInput& a : cfg.Analog)
             EXPECT_EQ(a.Sensor, "") << line;
+    }
+}
+
+// The count of configuration lines is what tells a configuration file from
+// any other file.
+TEST(ParserCount, CountsTheLinesThatNameSomethingOfTheConfiguration) {
+    const struct {
+        QByteArray text;
+        int known;
+    } cases[] = {
+        {"Name A\r\n", 1},
+        {"a 20, M=1\r", 1},
+        {"p 16, 0=1\r", 1},
+        {"SaveConfig\r\nOK\r\n\r\n", 0},
+        {"a 21, M=1\r", 0},
+        {"Name A\r\nVref 1\r\nsomething else\r\n", 2},
+        {"Name A", 0}, // no CR: not a line
+        {QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 17), 0},
+    };
+    for (const auto& c : cases) {
+        LoggerConfig cfg = Defaults();
+        EXPECT_EQ(ParseConfigScript(cfg, c.text), c.known) << c.text.toStdString();
     }
 }
 

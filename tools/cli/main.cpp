@@ -60,22 +60,30 @@ int Usage(const QString& problem = {}) {
     return kExitUsage;
 }
 
+// Opens a configuration file into a new configuration as the program does;
+// what was unusual about the file goes to stderr. False after a message
+// when the file could not be opened.
+bool OpenInput(CTessarSetupDoc& doc, const QString& path) {
+    doc.OnNewDocument();
+    QString error;
+    LoadReport report;
+    if (!doc.OnOpenDocument(path, &error, &report)) {
+        Error(error);
+        return false;
+    }
+    for (const QString& note : LoadNotes(report))
+        Error(QStringLiteral("%1: %2").arg(path, note));
+    return true;
+}
+
 int Convert(const QStringList& args) {
     if (args.size() != 2)
         return Usage(QStringLiteral("convert takes IN and OUT"));
     LoggerConfig cfg;
     CTessarSetupDoc doc(cfg);
-    doc.OnNewDocument();
-    QString error;
-    LoadReport report;
-    if (!doc.OnOpenDocument(args[0], &error, &report)) {
-        Error(error);
+    if (!OpenInput(doc, args[0]))
         return kExitNoInput;
-    }
-    if (report.linesSkipped > 0)
-        Error(QStringLiteral("%1: %2 line(s) of 128 bytes or more were skipped")
-                  .arg(args[0])
-                  .arg(report.linesSkipped));
+    QString error;
     if (!doc.OnSaveDocument(args[1], &error)) {
         Error(error);
         return kExitCantCreate;
@@ -207,17 +215,8 @@ int Send(const QStringList& args) {
         return Usage(problem);
     LoggerConfig cfg;
     CTessarSetupDoc doc(cfg);
-    doc.OnNewDocument();
-    QString error;
-    LoadReport report;
-    if (!doc.OnOpenDocument(options->positional[0], &error, &report)) {
-        Error(error);
+    if (!OpenInput(doc, options->positional[0]))
         return kExitNoInput;
-    }
-    if (report.linesSkipped > 0)
-        Error(QStringLiteral("%1: %2 line(s) of 128 bytes or more were skipped")
-                  .arg(options->positional[0])
-                  .arg(report.linesSkipped));
     cfg.Link.PortName = options->port;
     cfg.Link.PortSpeed = options->speed;
     cfg.Link.SetSystemTime = options->setTime ? 1 : 0;
