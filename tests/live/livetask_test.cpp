@@ -12,7 +12,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 using namespace corvina;
 using namespace corvina::test;
@@ -220,7 +222,17 @@ TEST_P(LiveTaskFailureTest, ReportsTheMessageAndLeavesThePortClosed) {
     RecordingLiveHost host;
     CLiveStop stop;
     ActivityFlags = kActivityLive;
+    // A port that opens after all would keep the task listening until it is
+    // stopped: a watchdog stops it, and the test fails instead of hanging.
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&] {
+        for (int waited = 0; waited < 10000 && !finished.load(); waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stop.Request();
+    });
     const int result = LiveViewThread(LiveTaskSetupFrom(cfg), host, stop);
+    finished = true;
+    watchdog.join();
     EXPECT_EQ(result, f.port == 0 ? kResultPortBusy : kResultPortFailure);
     const auto failures = host.Failures();
     ASSERT_EQ(failures.size(), 1u);
