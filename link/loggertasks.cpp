@@ -209,8 +209,8 @@ int ServiceHandshake(CCommandExchange& exchange, CTaskHost& host, const Handshak
     return result;
 }
 
-void ShowResultMessage(CTaskHost& host, LoggerTaskKind task, int result) {
-    const QString message = TaskResultMessage(task, result);
+void ShowResultMessage(CTaskHost& host, LoggerTaskKind task, int result, const QString& text) {
+    const QString message = text.isEmpty() ? TaskResultMessage(task, result) : text;
     if (!message.isEmpty())
         host.ShowError(QString::fromLatin1(kErrorCaption), message);
 }

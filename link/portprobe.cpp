@@ -14,21 +14,25 @@ constexpr int kLastProbedPort = 255;
 
 } // namespace
 
-int ProbePort(int port) {
+uint32_t ProbePortError(int port) {
     // Most numbers have no device; skipping the open for them keeps the probe
     // of 255 ports quick and the debug output free of 250 expected failures.
     const QString device = PortDevicePath(port);
     if (device.isEmpty() || !QFileInfo::exists(device)) {
-        return -1;
+        return kSerialNotFound;
     }
     try {
         theSerialPort.Open(device, 9600, NoParity, 8, OneStopBit, NoFlowControl, false);
         theSerialPort.Close();
-        return 1;
+        return 0;
     } catch (const CSerialException& e) {
         LinkTrace("Handle Exception, Message:%s\n", qUtf8Printable(e.GetErrorMessage()));
-        return -1;
+        return e.m_dwError == 0 ? kSerialNotFound : e.m_dwError;
     }
+}
+
+int ProbePort(int port) {
+    return ProbePortError(port) == 0 ? 1 : -1;
 }
 
 void FillPortPresence(LoggerConfig& cfg) {

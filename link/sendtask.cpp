@@ -258,6 +258,7 @@ TaskOutcome SendThread(const LoggerConfig& start, CTaskHost& host, CCommandExcha
     const LoggerConfig& cfg = outcome.config;
     QString& noResponse = outcome.noResponseList;
     int result = kResultOk;
+    QString failure; // a port failure's message
     try {
         const int port = TaskPortNumber(cfg.Link.PortName);
         bool linesSent = false;
@@ -276,12 +277,14 @@ TaskOutcome SendThread(const LoggerConfig& start, CTaskHost& host, CCommandExcha
             }
         } catch (const CSerialException& e) {
             result = ResultOfPortFailure(e);
+            failure = PortFailureMessage(e);
         }
         if (linesSent && result == kResultOk) {
             try {
                 StoreConfiguration(port, cfg, exchange, host, noResponse);
             } catch (const CSerialException& e) {
                 result = ResultOfPortFailure(e);
+                failure = PortFailureMessage(e);
             }
         }
     } catch (const CTaskAbandoned&) {
@@ -294,7 +297,7 @@ TaskOutcome SendThread(const LoggerConfig& start, CTaskHost& host, CCommandExcha
     // From now on the logger's PC link runs at the speed of its port 1.
     outcome.config.Link.PortSpeed = cfg.System.Serial1;
     outcome.result = result;
-    detail::ShowResultMessage(host, outcome.task, result);
+    detail::ShowResultMessage(host, outcome.task, result, failure);
     if (!noResponse.isEmpty())
         host.ShowError(QString::fromLatin1(kNoResponseCaption), ListForDisplay(noResponse));
     return outcome;

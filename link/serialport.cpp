@@ -24,9 +24,9 @@ int64_t MicrosecondsUntil(Clock::time_point deadline) {
     return std::max<int64_t>(0, left.count());
 }
 
-[[noreturn]] void TraceAndThrow(const char* format, uint32_t error) {
+[[noreturn]] void TraceAndThrow(const char* format, uint32_t error, const QString& device = {}) {
     LinkTrace(format, static_cast<int>(error));
-    ThrowSerialException(error);
+    ThrowSerialException(error, device);
 }
 
 } // namespace
@@ -42,7 +42,8 @@ void LinkTrace(const char* format, ...) {
     qDebug().noquote() << text;
 }
 
-CSerialException::CSerialException(uint32_t error) : m_dwError(error) {
+CSerialException::CSerialException(uint32_t error, const QString& device)
+    : m_dwError(error), m_strDevice(device) {
     std::snprintf(m_szWhat, sizeof m_szWhat, "serial port error %u", error);
 }
 
@@ -50,12 +51,12 @@ QString CSerialException::GetErrorMessage() const {
     return detail::PlatformErrorText(m_dwError);
 }
 
-void ThrowSerialException(uint32_t error) {
+void ThrowSerialException(uint32_t error, const QString& device) {
     if (error == 0) {
         error = detail::PlatformLastError();
     }
     LinkTrace("Warning: throwing CSerialException for error %d\n", static_cast<int>(error));
-    throw CSerialException(error);
+    throw CSerialException(error, device);
 }
 
 CSerialPort::~CSerialPort() {
@@ -79,7 +80,8 @@ void CSerialPort::Open(const QString& device, uint32_t baud, SerialParity parity
 
     if (const uint32_t error = detail::PlatformOpen(device.toLocal8Bit(), m_hComm)) {
         m_hComm = detail::kInvalidPortHandle;
-        TraceAndThrow("CSerialPort::Open, Failed to open the comms port, Error:%d\n", error);
+        TraceAndThrow("CSerialPort::Open, Failed to open the comms port, Error:%d\n", error,
+                      device);
     }
     m_Timeouts = SerialTimeouts{};
 

@@ -81,7 +81,7 @@ inline constexpr uint32_t kSerialNotFound = ENOENT;
 
 class CSerialException : public std::exception {
 public:
-    explicit CSerialException(uint32_t error);
+    explicit CSerialException(uint32_t error, const QString& device = {});
 
     // The operating system's text for m_dwError in the user's language; empty
     // when the system has no text for that code.
@@ -92,7 +92,8 @@ public:
 
     const char* what() const noexcept override { return m_szWhat; }
 
-    uint32_t m_dwError; // the operating system's error code (errno)
+    uint32_t m_dwError;  // the operating system's error code (errno)
+    QString m_strDevice; // the device an Open failed on; empty for other failures
 
 private:
     char m_szWhat[48];
@@ -100,8 +101,8 @@ private:
 
 // Traces "Warning: throwing CSerialException for error %d\n" and throws a
 // CSerialException by value. A code of 0 stands for the calling thread's
-// last error (errno).
-[[noreturn]] void ThrowSerialException(uint32_t error = 0);
+// last error (errno). `device` names the device an Open failed on.
+[[noreturn]] void ThrowSerialException(uint32_t error = 0, const QString& device = {});
 
 // Writes one debug trace line (printf format; a trailing "\n" is the line
 // end). Traces go to the debug output only.

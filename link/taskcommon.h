@@ -2,6 +2,7 @@
 #pragma once
 
 #include "loggertasks.h"
+#include "portfailure.h"
 
 namespace corvina::detail {
 
@@ -20,8 +21,9 @@ struct HandshakeNumbers {
 // started". Returns the result of that last exchange.
 int ServiceHandshake(CCommandExchange& exchange, CTaskHost& host, const HandshakeNumbers& n);
 
-// Shows the message of a result, if it has one.
-void ShowResultMessage(CTaskHost& host, LoggerTaskKind task, int result);
+// Shows the message of a result, if it has one; `text`, when not empty, in
+// place of the result's own message (a port failure's explained cause).
+void ShowResultMessage(CTaskHost& host, LoggerTaskKind task, int result, const QString& text = {});
 
 // A task never leaves the port held after it ended, not even after a
 // failure: another program may want it before the next task runs.
@@ -37,16 +39,18 @@ void EndServiceSession(CCommandExchange& exchange, CTaskHost& host, int result);
 template <typename Body>
 int RunTaskBody(LoggerTaskKind task, CCommandExchange& exchange, CTaskHost& host, Body body) {
     int result = kResultOk;
+    QString failure;
     try {
         result = body();
     } catch (const CSerialException& e) {
         result = ResultOfPortFailure(e);
+        failure = PortFailureMessage(e);
     } catch (const CTaskAbandoned&) {
         ReleasePort(exchange);
         return -1;
     }
     ReleasePort(exchange);
-    ShowResultMessage(host, task, result);
+    ShowResultMessage(host, task, result, failure);
     return result;
 }
 

@@ -237,7 +237,8 @@ TEST_P(LiveTaskFailureTest, ReportsTheMessageAndLeavesThePortClosed) {
     const auto failures = host.Failures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].caption, QStringLiteral("Error Message"));
-    EXPECT_EQ(failures[0].text, QString::fromLatin1(f.text));
+    // The first line; a busy port adds the programs that hold it.
+    EXPECT_EQ(failures[0].text.section(QLatin1Char('\n'), 0, 0), QString::fromLatin1(f.text));
     EXPECT_FALSE(theSerialPort.IsOpen());
 }
 

@@ -3,8 +3,16 @@
 #include "simanswers.h"
 #include "tasktestsupport.h"
 
+#include "portmap.h"
+
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace corvina;
 using namespace corvina::test;
@@ -104,8 +112,49 @@ TEST_F(CliLoggerTest, PortHeldByAnotherProcessExitsWith5) {
     ASSERT_TRUE(holder.Holding());
     const CliRun run = Cli({"send", "@in.txt", "--port", m_Port, "--set-time"});
     EXPECT_EQ(run.exitCode, 5);
-    EXPECT_TRUE(run.err.contains("Error Message: COM port used by another application"))
+    // The message names the program that holds the port.
+    const QString held = QStringLiteral("Error Message:\n  COM port used by another application\n");
+    const QString openIn = QStringLiteral("  %1 is open in ").arg(m_Sim.SlavePath());
+    const QString pid = QStringLiteral(" (process %1).\n").arg(holder.Pid());
+    const QString err = QString::fromLocal8Bit(run.err);
+    EXPECT_TRUE(err.contains(held)) << run.err.constData();
+    EXPECT_TRUE(err.contains(QRegularExpression(QRegularExpression::escape(openIn) + "[^\n]+" +
+                                                QRegularExpression::escape(pid))))
         << run.err.constData();
+    EXPECT_TRUE(Wire().isEmpty());
+}
+
+// A user outside the device's group learns which group to join instead of
+// being sent to check the bit rate.
+TEST_F(CliLoggerTest, NoPermissionNamesTheGroupToJoin) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can hand the device to another user";
+    const group* dialout = getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    const QByteArray pty = QFile::encodeName(m_Sim.SlavePath());
+    ASSERT_EQ(chown(pty.constData(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(chmod(pty.constData(), 0660), 0);
+    // The unprivileged user runs a copy of the tool from a folder it can
+    // reach, and must reach the ports folder's link.
+    QTemporaryDir bin;
+    const QString cli = bin.filePath("corvinasetup-cli");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVINASETUP_CLI), cli));
+    for (const QString& dir : {bin.path(), PortsDirectory()})
+        ASSERT_EQ(chmod(QFile::encodeName(dir).constData(), 0755), 0);
+
+    QProcess process;
+    process.setWorkingDirectory(bin.path());
+    process.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", cli, "reset",
+                              "--port", m_Port});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QByteArray err = process.readAllStandardError();
+    EXPECT_EQ(process.exitCode(), 6) << err.constData();
+    EXPECT_TRUE(err.contains(QStringLiteral("No permission to open %1. Add your user to the group "
+                                            "'dialout' (sudo adduser $USER dialout) and log in "
+                                            "again.")
+                                 .arg(m_Sim.SlavePath())
+                                 .toLocal8Bit()))
+        << err.constData();
     EXPECT_TRUE(Wire().isEmpty());
 }
 

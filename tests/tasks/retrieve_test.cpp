@@ -118,7 +118,8 @@ TEST_P(RetrieveFailureTest, ShowsItsMessageAndKeepsTheUsersConfiguration) {
     const std::vector<ShownMessage> messages = m_Host.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, QStringLiteral("Error Message"));
-    EXPECT_EQ(messages[0].text, QString::fromLatin1(c.message));
+    // The first line; a busy port adds the programs that hold it.
+    EXPECT_EQ(messages[0].text.section(QLatin1Char('\n'), 0, 0), QString::fromLatin1(c.message));
 
     // The task's copy holds the starting values; the forms' configuration
     // does not take them over.
@@ -224,7 +225,8 @@ TEST_F(ResetTest, PortHeldByAnotherProcess) {
     const TaskOutcome outcome = Run(LoggerTaskKind::Default, LinkedConfig());
     EXPECT_EQ(outcome.result, kResultPortBusy);
     ASSERT_EQ(m_Host.Messages().size(), 1u);
-    EXPECT_EQ(m_Host.Messages()[0].text, QStringLiteral("COM port used by another application"));
+    EXPECT_TRUE(m_Host.Messages()[0].text.startsWith(
+        QStringLiteral("COM port used by another application\n")));
 }
 
 } // namespace

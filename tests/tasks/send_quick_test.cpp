@@ -161,7 +161,8 @@ TEST_P(SendFailureTest, EndsWithItsMessageAndTheSpeedOfSerial1) {
     const std::vector<ShownMessage> messages = m_Host.Messages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0].caption, QStringLiteral("Error Message"));
-    EXPECT_EQ(messages[0].text, QString::fromLatin1(c.message));
+    // The first line; a busy port adds the programs that hold it.
+    EXPECT_EQ(messages[0].text.section(QLatin1Char('\n'), 0, 0), QString::fromLatin1(c.message));
     EXPECT_EQ(Wire().contains("EWS 0\r"), c.linesSent);
     EXPECT_FALSE(Wire().contains("SaveConfig\r")) << "stored after a failure";
     EXPECT_EQ(outcome.config.Link.PortSpeed, QStringLiteral("38400"));

@@ -91,6 +91,7 @@ public:
     explicit PortHolder(int port);
     ~PortHolder();
     bool Holding() const { return m_bHolding; }
+    int Pid() const { return m_nChild; }
 
 private:
     int m_nChild = -1;

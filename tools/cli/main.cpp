@@ -7,6 +7,7 @@
 // some commands went unanswered.
 #include "activity.h"
 #include "loggertasks.h"
+#include "portdescription.h"
 #include "portprobe.h"
 #include "tessarsetupdoc.h"
 
@@ -34,7 +35,12 @@ const char* const kUsage =
     "commands:\n"
     "  convert IN OUT   read configuration file IN into a new configuration and save it as OUT\n"
     "                   (IN may be /dev/null for the factory defaults)\n"
-    "  ports            list the COM ports that can be opened now, one per line\n"
+    "  ports [--verbose]\n"
+    "                   list the COM ports that can be opened now, one per line; --verbose\n"
+    "                   adds, tab-separated: the device, its /dev/serial/by-id name, USB\n"
+    "                   vendor:product, interface, manufacturer, product, serial number\n"
+    "                   and the programs that hold it open (ports held by another program\n"
+    "                   are listed then too)\n"
     "  send FILE --port COMn [--speed BPS] [--set-time]\n"
     "                   send configuration file FILE to the logger and have it stored;\n"
     "                   --set-time also sets the logger's clock to this PC's\n"
@@ -92,10 +98,20 @@ int Convert(const QStringList& args) {
 }
 
 int Ports(const QStringList& args) {
-    if (!args.isEmpty())
-        return Usage(QStringLiteral("ports takes no arguments"));
-    for (int port : ListPresentPorts())
-        std::printf("COM%d\n", port);
+    const bool verbose = args == QStringList{QStringLiteral("--verbose")};
+    if (!args.isEmpty() && !verbose)
+        return Usage(QStringLiteral("ports takes no arguments but --verbose"));
+    if (!verbose) {
+        for (int port : ListPresentPorts())
+            std::printf("COM%d\n", port);
+        return kExitOk;
+    }
+    // Verbose: the ports held by another program too, with who holds them.
+    for (int port = 1; port <= 255; ++port) {
+        const uint32_t error = ProbePortError(port);
+        if (error == 0 || error == kSerialAccessDenied)
+            std::printf("%s\n", qPrintable(PortDescriptionLine(DescribePort(port))));
+    }
     return kExitOk;
 }
 
