@@ -2,6 +2,7 @@
 
 #include "activity.h"
 #include "loggertasks.h"
+#include "portfailure.h"
 
 #include <QMetaObject>
 
@@ -67,9 +68,7 @@ int LiveViewThread(const LiveTaskSetup& setup, CLiveTaskHost& host, CLiveStop& s
         const int result = ResultOfPortFailure(e);
         // Another program, or the next task, may want the port at once.
         port.Close();
-        // The port messages are the same for every kind of task.
-        host.Failed(QString::fromLatin1(kErrorCaption),
-                    TaskResultMessage(LoggerTaskKind::Retrieve, result));
+        host.Failed(QString::fromLatin1(kErrorCaption), PortFailureMessage(e));
         return result;
     }
 }
