@@ -72,6 +72,7 @@ bool CTessarSetupDoc::OnNewDocument() {
     for (int n = 1; n <= 255; ++n)
         m_cfg.PortPresence[size_t(n)] = (m_probe && m_probe(n)) ? 1 : 0;
     BuildSensorCatalogue(m_cfg);
+    m_saved.Take(m_cfg);
     return true;
 }
 
@@ -91,6 +92,7 @@ bool CTessarSetupDoc::OnOpenDocument(const QString& path, QString* error, LoadRe
     if (report)
         *report = loaded;
     m_path = path;
+    m_saved.Take(m_cfg);
     return true;
 }
 
@@ -113,6 +115,7 @@ bool CTessarSetupDoc::OnSaveDocument(const QString& path, QString* error) {
         return false;
     }
     m_path = path;
+    m_saved.Take(m_cfg);
     return true;
 }
 
