@@ -15,10 +15,16 @@
 #include "systemview.h"
 #include "windowmessage.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -60,6 +66,14 @@ CView* CreateFormView(int nView, CFormHost* host, QWidget* parent) {
     }
 }
 
+QString RecentFileMenuText(int n, const QString& path, const QFontMetrics& metrics) {
+    const QString shown = metrics.elidedText(QDir::toNativeSeparators(path), Qt::ElideMiddle,
+                                             metrics.averageCharWidth() * kRecentFileChars);
+    QString escaped = shown;
+    escaped.replace(u'&', QStringLiteral("&&"));
+    return QStringLiteral("&%1 %2").arg(n).arg(escaped);
+}
+
 CMainFrame::CMainFrame(CTessarSetupDoc& doc, QWidget* parent) : QMainWindow(parent), m_doc(doc) {
     resize(1024, 600);
     CreateMenus();
@@ -88,8 +102,10 @@ void CMainFrame::ConnectTaskRunner() {
             [](const QString& caption, const QString& text) {
                 MessageBoxOk(nullptr, caption, text, MessageIcon::Error);
             });
-    connect(&m_runner, &CTaskRunner::finished, this,
-            [this](const TaskOutcome& outcome) { ApplyTaskOutcome(Config(), outcome); });
+    connect(&m_runner, &CTaskRunner::finished, this, [this](const TaskOutcome& outcome) {
+        ApplyTaskOutcome(Config(), outcome);
+        UpdateTitle();
+    });
     connect(&m_runner, &CTaskRunner::refreshRequested, this,
             [] { PostMainWindowMessage(WM_REFRESH_VIEWS); });
 }
@@ -103,6 +119,31 @@ void CMainFrame::AddView(CView* view, int id) {
     view->SetDlgCtrlID(id);
     m_paneHost->addWidget(view);
     m_views.push_back(view);
+    WatchUserEdits(view);
+}
+
+// Forms hold no data: an edit reaches the model only when the form is stored.
+// The title shows it at once all the same, from the signals that only the
+// user's own input raises.
+void CMainFrame::WatchUserEdits(CView* view) {
+    for (auto* edit : view->findChildren<QLineEdit*>())
+        connect(edit, &QLineEdit::textEdited, this, &CMainFrame::OnUserEdit);
+    for (auto* combo : view->findChildren<QComboBox*>())
+        connect(combo, &QComboBox::activated, this, &CMainFrame::OnUserEdit);
+    for (auto* button : view->findChildren<QAbstractButton*>())
+        if (button->isCheckable())
+            connect(button, &QAbstractButton::clicked, this, &CMainFrame::OnUserEdit);
+}
+
+void CMainFrame::OnUserEdit() {
+    if (m_bFormEdited)
+        return;
+    m_bFormEdited = true;
+    UpdateTitle();
+}
+
+bool CMainFrame::IsModified() const {
+    return m_bFormEdited || m_doc.IsModified();
 }
 
 void CMainFrame::CreateViews() {
@@ -115,8 +156,10 @@ void CMainFrame::CreateViews() {
 }
 
 void CMainFrame::StoreActiveView() {
-    if (m_pActiveView)
-        m_pActiveView->UpdateData(true);
+    // A value refused by the form's validation stays in its control only: the
+    // form still counts as edited.
+    const bool stored = !m_pActiveView || m_pActiveView->UpdateData(true);
+    m_bFormEdited = m_bFormEdited && !stored;
 }
 
 void CMainFrame::StartRetrieveTask() {
@@ -125,8 +168,52 @@ void CMainFrame::StartRetrieveTask() {
 void CMainFrame::StartSendTask() {
     m_tasks.Start(LoggerTaskKind::Send);
 }
+// The reset replaces everything the logger holds: it starts only after the
+// user has confirmed it for the port it goes to. While another task runs
+// nothing would start, so nothing is asked.
 void CMainFrame::StartDefaultTask() {
+    if (ActivityFlags.load() != 0)
+        return;
+    QuestionRecord question;
+    question.caption = AppName();
+    const QString port = Config().Link.PortName.isEmpty() ? QStringLiteral("(no port chosen)")
+                                                          : Config().Link.PortName;
+    question.text = LoadShellResources().Message(QStringLiteral("confirmReset")).arg(port);
+    question.buttons = QMessageBox::Yes | QMessageBox::No;
+    question.defaultButton = QMessageBox::No;
+    if (AskQuestion(this, question) != QMessageBox::Yes)
+        return;
     m_tasks.Start(LoggerTaskKind::Default);
+}
+
+bool CMainFrame::QueryStopTask() {
+    const uint32_t flags = ActivityFlags.load();
+    QString name;
+    if (flags & kActivitySend)
+        name = QStringLiteral("stopSend");
+    else if (flags & kActivityRetrieve)
+        name = QStringLiteral("stopRetrieve");
+    else if (flags & kActivityReset)
+        name = QStringLiteral("stopReset");
+    else
+        return true;
+    QuestionRecord question;
+    question.caption = AppName();
+    question.text = LoadShellResources().Message(name);
+    question.buttons = QMessageBox::Yes | QMessageBox::No;
+    question.defaultButton = QMessageBox::No;
+    if (AskQuestion(this, question) != QMessageBox::Yes)
+        return false;
+    m_runner.Stop();
+    return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+    if (m_closeGuard && !m_closeGuard()) {
+        e->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(e);
 }
 
 CView* CMainFrame::FindView(int id) const {
@@ -141,9 +228,12 @@ void CMainFrame::SwitchView(int nView) {
     // A failed validation has shown its message; the switch goes on.
     if (pOldActiveView)
         pOldActiveView->UpdateData(true);
+    m_bFormEdited = false;
     CView* pNewView = FindView(nView);
-    if (!pOldActiveView || !pNewView)
+    if (!pOldActiveView || !pNewView) {
+        UpdateTitle();
         return;
+    }
     m_pActiveView = pNewView;
     m_paneHost->setCurrentWidget(pNewView); // hides the old form, shows the new
     const int nOldView = FormNumberOfView(pOldActiveView);
@@ -151,6 +241,7 @@ void CMainFrame::SwitchView(int nView) {
     pNewView->SetDlgCtrlID(AFX_IDW_PANE_FIRST);
     UpdateAllViews();
     pNewView->UpdateData(false);
+    UpdateTitle();
 }
 
 void CMainFrame::UpdateAllViews() {
@@ -161,12 +252,16 @@ void CMainFrame::UpdateAllViews() {
 void CMainFrame::InitialUpdateAllViews() {
     for (auto* v : m_views)
         v->OnInitialUpdate();
+    m_bFormEdited = false;
 }
 
 int CMainFrame::OnRefreshViews() {
     if (m_pActiveView)
         m_pActiveView->UpdateData(false);
     UpdateAllViews();
+    // The visible form now shows the model: edits it held are gone.
+    m_bFormEdited = false;
+    UpdateTitle();
     return 0;
 }
 
@@ -197,7 +292,7 @@ bool CMainFrame::event(QEvent* e) {
 
 void CMainFrame::UpdateTitle() {
     setWindowTitle(LoadShellResources().DocumentField(0) + QStringLiteral(" - ") +
-                   m_doc.GetTitle());
+                   m_doc.GetTitle() + (IsModified() ? QStringLiteral(" *") : QString()));
 }
 
 void CMainFrame::SetMessageText(const QString& text) {
@@ -354,13 +449,14 @@ void CMainFrame::SetRecentFiles(const QStringList& paths) {
     if (!m_recentPlaceholder)
         return;
     m_recentPlaceholder->setVisible(paths.isEmpty());
+    m_fileMenu->setToolTipsVisible(true);
     int n = 0;
     for (const auto& path : paths) {
         ++n;
-        auto* a = new QAction(QStringLiteral("&%1 %2").arg(n).arg(path), this);
+        auto* a = new QAction(RecentFileMenuText(n, path, m_fileMenu->fontMetrics()), this);
         a->setObjectName(QString::number(ID_FILE_MRU_FILE1 + n - 1));
-        a->setStatusTip(LoadShellResources().menus.empty() ? QString()
-                                                           : m_recentPlaceholder->statusTip());
+        a->setStatusTip(QDir::toNativeSeparators(path));
+        a->setToolTip(QDir::toNativeSeparators(path));
         connect(a, &QAction::triggered, this, [this, path] { Q_EMIT recentFileChosen(path); });
         m_fileMenu->insertAction(m_recentPlaceholder, a);
         m_recentActions.push_back(a);

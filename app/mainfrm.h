@@ -9,10 +9,12 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <map>
 #include <vector>
 
 class QAction;
+class QFontMetrics;
 class QLabel;
 class QMenu;
 class QStackedWidget;
@@ -21,6 +23,12 @@ class QToolBar;
 namespace corvina {
 
 class CView;
+
+// The File menu's text for recent file n (1-4): its number as mnemonic, then
+// the path, shortened in the middle to about kRecentFileChars characters of
+// metrics' font, with every "&" doubled so that it shows as itself.
+inline constexpr int kRecentFileChars = 60;
+QString RecentFileMenuText(int n, const QString& path, const QFontMetrics& metrics);
 
 // Creates form n (1-9) of the form table.
 CView* CreateFormView(int nView, CFormHost* host, QWidget* parent);
@@ -58,8 +66,22 @@ public:
     // WM_REFRESH_VIEWS: reload the active form, then update all forms.
     int OnRefreshViews();
 
-    // Caption: main title, " - ", the document's title.
+    // Caption: main title, " - ", the document's title, and " *" while there
+    // are unsaved changes (IsModified).
     void UpdateTitle();
+    // True when the visible form holds user edits not yet stored, or the
+    // document's model differs from the file last opened or saved.
+    bool IsModified() const;
+    // True from a user's edit in the visible form until the form is stored or
+    // reloaded.
+    bool FormEdited() const { return m_bFormEdited; }
+
+    // Asked before the window closes; a false result keeps it open.
+    void SetCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
+    // While a retrieve, send or reset runs: asks whether to stop it. No keeps
+    // the task running and returns false; Yes stops it (its bit is clear when
+    // this returns) and returns true. True at once when no such task runs.
+    bool QueryStopTask();
     // A message in the status bar's message pane until the next one.
     void SetMessageText(const QString& text);
 
@@ -76,6 +98,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -85,6 +108,8 @@ private:
     void AddView(CView* view, int id);
     void OnTaskProgress(int percent);
     void ConnectTaskRunner();
+    void WatchUserEdits(CView* view);
+    void OnUserEdit();
 
     CTessarSetupDoc& m_doc;
     // Members in the order the frame's own layout needs them.
@@ -101,6 +126,8 @@ private:
     QMenu* m_fileMenu = nullptr;
     CTaskStarter m_tasks;
     CTaskRunner m_runner;
+    bool m_bFormEdited = false;
+    std::function<bool()> m_closeGuard;
 };
 
 } // namespace corvina

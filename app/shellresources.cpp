@@ -43,6 +43,9 @@ ShellResources Parse(const QJsonObject& o) {
     }
     for (const auto& pv : o.value(QStringLiteral("statusbar")).toArray())
         r.statusPanes << pv.toString();
+    const QJsonObject messages = o.value(QStringLiteral("messages")).toObject();
+    for (auto it = messages.begin(); it != messages.end(); ++it)
+        r.messages.insert(it.key(), it.value().toString());
     return r;
 }
 
@@ -50,6 +53,10 @@ ShellResources Parse(const QJsonObject& o) {
 
 QString ShellResources::DocumentField(int n) const {
     return documentString.split(u'\n').value(n);
+}
+
+QString ShellResources::Message(const QString& name) const {
+    return messages.value(name, name);
 }
 
 const ShellResources& LoadShellResources() {

@@ -2,6 +2,7 @@
 // bar panes), compiled into the program from resources/shell.json.
 #pragma once
 
+#include <QMap>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -40,10 +41,14 @@ struct ShellResources {
     QSize buttonSize;
     std::vector<ToolbarButtonResource> toolbar;
     QStringList statusPanes; // "" is the message pane
+    QMap<QString, QString> messages;
 
     // Field n (0-6) of the document string: 0 the main title, 3 the file filter
     // name, 4 the default extension.
     QString DocumentField(int n) const;
+    // The shell's message of that name ("saveChanges", ...); an unknown name
+    // gives the name itself, so that a missing text shows rather than vanishes.
+    QString Message(const QString& name) const;
 };
 
 const ShellResources& LoadShellResources();

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
@@ -72,6 +73,7 @@ bool CTessarSetupApp::InitInstance(const StartupOptions& options) {
 
     m_pMainWnd = std::make_unique<CMainFrame>(m_doc);
     m_pMainWnd->setWindowIcon(QIcon(QStringLiteral(":/bitmaps/128.png")));
+    m_pMainWnd->SetCloseGuard([this] { return QueryClose(); });
     ConnectCommands();
     m_pMainWnd->SetRecentFiles(m_recent.Entries());
 
@@ -111,6 +113,12 @@ QString CTessarSetupApp::FileFilter() const {
 }
 
 bool CTessarSetupApp::OnFileNew() {
+    if (ActivityFlags.load() != 0) {
+        m_pMainWnd->SetMessageText(LoadShellResources().Message(QStringLiteral("newWhileBusy")));
+        return false;
+    }
+    if (!SaveModified())
+        return false;
     if (!m_doc.OnNewDocument())
         return false;
     m_pMainWnd->InitialUpdateAllViews();
@@ -119,13 +127,16 @@ bool CTessarSetupApp::OnFileNew() {
 }
 
 void CTessarSetupApp::OnFileOpen() {
-    const QString path = QFileDialog::getOpenFileName(m_pMainWnd.get(), QStringLiteral("Open"),
-                                                      QString(), FileFilter());
+    const QString path = ChooseFile(FileDialogKind::Open, QString());
     if (!path.isEmpty())
         OpenDocumentFile(path);
 }
 
 bool CTessarSetupApp::OpenDocumentFile(const QString& path) {
+    // While the logger is worked on, the open is refused below; asking first
+    // would be for nothing.
+    if (ModelIsQuiet() && !SaveModified())
+        return false;
     QString error;
     LoadReport report;
     if (!m_doc.OnOpenDocument(path, &error, &report)) {
@@ -151,14 +162,76 @@ bool CTessarSetupApp::OnFileSave() {
     return DoSave(m_doc.GetPathName());
 }
 
+// The extension is added before the question about replacing a file, so the
+// question is about the file that will really be replaced: "site" asks about
+// an existing "site.txt". No keeps the dialog going with the name typed.
 bool CTessarSetupApp::OnFileSaveAs() {
-    QString path = QFileDialog::getSaveFileName(m_pMainWnd.get(), QStringLiteral("Save As"),
-                                                m_doc.GetPathName(), FileFilter());
-    if (path.isEmpty())
+    QString start = m_doc.GetPathName();
+    for (;;) {
+        QString path = ChooseFile(FileDialogKind::Save, start);
+        if (path.isEmpty())
+            return false;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += LoadShellResources().DocumentField(4);
+        if (QFileInfo::exists(path)) {
+            QuestionRecord question;
+            question.caption = QStringLiteral("Save As");
+            question.text = LoadShellResources()
+                                .Message(QStringLiteral("replaceFile"))
+                                .arg(QDir::toNativeSeparators(path));
+            question.buttons = QMessageBox::Yes | QMessageBox::No;
+            question.defaultButton = QMessageBox::No;
+            if (AskQuestion(m_pMainWnd.get(), question) != QMessageBox::Yes) {
+                start = path;
+                continue;
+            }
+        }
+        return DoSave(path);
+    }
+}
+
+QString CTessarSetupApp::ChooseFile(FileDialogKind kind, const QString& start) {
+    if (m_chooseFile)
+        return m_chooseFile(kind, start);
+    // The toolkit's own dialog, so that the replace question above is the only
+    // one and comes after the extension is added.
+    const bool save = kind == FileDialogKind::Save;
+    QFileDialog dialog(m_pMainWnd.get(), save ? QStringLiteral("Save As") : QStringLiteral("Open"),
+                       start, FileFilter());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!start.isEmpty())
+        dialog.selectFile(start);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+bool CTessarSetupApp::SaveModified() {
+    m_pMainWnd->StoreActiveView();
+    m_pMainWnd->UpdateTitle();
+    if (!m_pMainWnd->IsModified())
+        return true;
+    QuestionRecord question;
+    question.caption = AppName();
+    question.text =
+        LoadShellResources().Message(QStringLiteral("saveChanges")).arg(m_doc.GetTitle());
+    question.buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+    question.defaultButton = QMessageBox::Save;
+    switch (AskQuestion(m_pMainWnd.get(), question)) {
+    case QMessageBox::Save:
+        return OnFileSave();
+    case QMessageBox::Discard:
+        return true;
+    default:
         return false;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += LoadShellResources().DocumentField(4);
-    return DoSave(path);
+    }
+}
+
+bool CTessarSetupApp::QueryClose() {
+    return m_pMainWnd->QueryStopTask() && SaveModified();
 }
 
 bool CTessarSetupApp::DoSave(const QString& path) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QPrinter;
@@ -41,15 +42,34 @@ public:
     CMainFrame* MainFrame() const { return m_pMainWnd.get(); }
     const CRecentFileList& RecentFiles() const { return m_recent; }
 
-    // File New; refused silently while any task runs.
+    // File New. While any task runs it is refused with the reason in the
+    // status bar; unsaved changes are asked about first (SaveModified).
     bool OnFileNew();
     // File Open through the file dialog.
     void OnFileOpen();
-    // Opens path into the model; a failure shows a message and changes nothing.
+    // Opens path into the model (File Open, a recent file, the command line);
+    // unsaved changes are asked about first. A failure shows a message and
+    // changes nothing.
     bool OpenDocumentFile(const QString& path);
     // File Save: to the document's file, or Save As for a new document.
     bool OnFileSave();
+    // Asks for a file name (".txt" is added to a name without extension) and
+    // whether an existing file of the final name is to be replaced.
     bool OnFileSaveAs();
+    // Before the configuration is replaced or the program ends: stores the
+    // visible form and, when there are unsaved changes, asks "Save changes to
+    // <title>?". Save saves (Save As for a new document) and answers whether
+    // that worked; Discard answers true; Cancel false.
+    bool SaveModified();
+    // Before the main window closes: a running retrieve, send or reset is
+    // stopped only when the user agrees, then SaveModified.
+    bool QueryClose();
+
+    // The file dialogs. A chooser returns the file name picked, or "" when
+    // the dialog was cancelled; tests replace it.
+    enum class FileDialogKind { Open, Save };
+    using FileChooser = std::function<QString(FileDialogKind kind, const QString& start)>;
+    void SetFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
     // Saves to path; refused while a retrieve, send or reset runs (the file on
     // disk stays as it was) and on any write failure, with a message.
     bool DoSave(const QString& path);
@@ -60,6 +80,8 @@ private:
     void ConnectCommands();
     void AddToRecentFileList(const QString& path);
     QString FileFilter() const;
+    QString ChooseFile(FileDialogKind kind, const QString& start);
+    FileChooser m_chooseFile;
 
     LoggerConfig& m_cfg;
     CTessarSetupDoc m_doc;

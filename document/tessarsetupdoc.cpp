@@ -138,6 +138,7 @@ bool CTessarSetupDoc::OnNewDocument() {
     for (int n = 1; n <= 255; ++n)
         m_cfg.PortPresence[size_t(n)] = (m_probe && m_probe(n)) ? 1 : 0;
     BuildSensorCatalogue(m_cfg);
+    m_saved.Take(m_cfg);
     return true;
 }
 
@@ -166,6 +167,7 @@ bool CTessarSetupDoc::OnOpenDocument(const QString& path, QString* error, LoadRe
     }
     m_cfg = std::move(loaded);
     m_path = path;
+    m_saved.Take(m_cfg);
     return true;
 }
 
@@ -188,6 +190,7 @@ bool CTessarSetupDoc::OnSaveDocument(const QString& path, QString* error) {
         return false;
     }
     m_path = path;
+    m_saved.Take(m_cfg);
     return true;
 }
 

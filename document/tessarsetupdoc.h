@@ -5,6 +5,7 @@
 #pragma once
 
 #include "loggerconfig.h"
+#include "savedstate.h"
 
 #include <QString>
 #include <QStringList>
@@ -64,6 +65,12 @@ public:
     // file is replaced only by a complete new one, never cut or emptied.
     bool OnSaveDocument(const QString& path, QString* error = nullptr);
 
+    // True when the model would write a file different from the one last
+    // opened or saved (for a new document: from the defaults it was made
+    // with). Edits still in the visible form's controls do not count until
+    // the form is stored.
+    bool IsModified() const { return m_saved.Differs(m_cfg); }
+
     QString GetPathName() const { return m_path; }
     // "Untitled" for a new document, else the file's name.
     QString GetTitle() const;
@@ -73,6 +80,7 @@ private:
     CDocumentViews* m_views = nullptr;
     PortProbe m_probe;
     QString m_path;
+    CSavedState m_saved;
 };
 
 // Reads a configuration file's lines into the model: every line that ends

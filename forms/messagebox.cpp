@@ -12,6 +12,10 @@ MessageHook& Hook() {
     static MessageHook hook;
     return hook;
 }
+QuestionHook& AskHook() {
+    static QuestionHook hook;
+    return hook;
+}
 } // namespace
 
 QString AppName() {
@@ -43,6 +47,27 @@ void MessageBoxOk(QWidget* parent, const QString& caption, const QString& text, 
 
 void SetMessageHook(MessageHook hook) {
     Hook() = std::move(hook);
+}
+
+QMessageBox::StandardButton AskQuestion(QWidget* parent, const QuestionRecord& question) {
+    if (AskHook())
+        return AskHook()(question);
+    QMessageBox box(QMessageBox::Question, question.caption, question.text, question.buttons,
+                    parent);
+    if (question.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(question.defaultButton);
+    const QMessageBox::StandardButton escape =
+        question.buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No;
+    box.setEscapeButton(escape);
+    const int answer = box.exec();
+    // A box closed without one of its buttons answers with the escape button.
+    return question.buttons.testFlag(QMessageBox::StandardButton(answer))
+               ? QMessageBox::StandardButton(answer)
+               : escape;
+}
+
+void SetQuestionHook(QuestionHook hook) {
+    AskHook() = std::move(hook);
 }
 
 } // namespace corvina

@@ -1,6 +1,7 @@
 // Message boxes of the program, with one hook so that tests can answer them.
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 
 #include <functional>
@@ -29,5 +30,23 @@ void MessageBoxOk(QWidget* parent, const QString& caption, const QString& text, 
 // While a hook is set, message boxes are handed to it instead of being shown.
 using MessageHook = std::function<void(const MessageRecord&)>;
 void SetMessageHook(MessageHook hook);
+
+// A question with standard buttons: Yes and No, or Save, Discard and Cancel.
+struct QuestionRecord {
+    QString caption;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+// Shows a modal question box owned by parent (may be null) and returns the
+// button pressed. Closing the box otherwise (Escape, the window's close
+// button) answers Cancel when the box has it, else No: the answer that
+// changes nothing. Must be called on the user-interface thread.
+QMessageBox::StandardButton AskQuestion(QWidget* parent, const QuestionRecord& question);
+
+// While a hook is set, questions are handed to it and it gives the answer.
+using QuestionHook = std::function<QMessageBox::StandardButton(const QuestionRecord&)>;
+void SetQuestionHook(QuestionHook hook);
 
 } // namespace corvina

@@ -33,6 +33,10 @@ private:
 CTaskRunner::CTaskRunner(QObject* parent) : QObject(parent) {}
 
 CTaskRunner::~CTaskRunner() {
+    Stop();
+}
+
+void CTaskRunner::Stop() {
     m_bAbandon = true;
     {
         std::lock_guard lock(m_Mutex);
@@ -42,6 +46,7 @@ CTaskRunner::~CTaskRunner() {
         m_Worker.join();
     if (m_bRunning)
         ActivityFlags.fetch_and(~ActivityBitOf(m_Task));
+    m_bRunning = false;
 }
 
 void CTaskRunner::SetClock(std::function<QDateTime()> clock) {
@@ -56,8 +61,9 @@ bool CTaskRunner::Start(LoggerTaskKind task, const LoggerConfig& config) {
     m_bRunning = true;
     m_Task = task;
     m_bAbandon = false;
+    const quint64 run = ++m_nRun;
     auto start = std::make_shared<const LoggerConfig>(config);
-    m_Worker = std::thread([this, task, start, pacing = m_Pacing, clock = m_Clock] {
+    m_Worker = std::thread([this, task, start, run, pacing = m_Pacing, clock = m_Clock] {
         CWorkerHost host(*this, clock);
         CCommandExchange exchange(theSerialPort, pacing);
         exchange.SetAbandonFlag(&m_bAbandon);
@@ -67,7 +73,12 @@ bool CTaskRunner::Start(LoggerTaskKind task, const LoggerConfig& config) {
         // Should the runner be going away meanwhile, its destructor waits for
         // this thread and the queued call dies with the object.
         QMetaObject::invokeMethod(
-            this, [this, outcome] { Finish(*outcome); }, Qt::QueuedConnection);
+            this,
+            [this, outcome, run] {
+                if (run == m_nRun && m_bRunning)
+                    Finish(*outcome);
+            },
+            Qt::QueuedConnection);
     });
     return true;
 }
@@ -91,7 +102,9 @@ void CTaskRunner::ShowErrorFromWorker(const QString& caption, const QString& tex
     QMetaObject::invokeMethod(
         this,
         [this, caption, text] {
-            Q_EMIT errorMessage(caption, text);
+            // A task stopped meanwhile has nobody waiting for the answer.
+            if (!m_bAbandon)
+                Q_EMIT errorMessage(caption, text);
             std::lock_guard lock(m_Mutex);
             ++m_nMessagesShown;
             m_Acknowledged.notify_all();

@@ -51,6 +51,12 @@ public:
     // Returns false, and does nothing, while a task of this runner runs.
     bool Start(LoggerTaskKind task, const LoggerConfig& config);
     bool IsRunning() const { return m_bRunning; }
+    // Stops a running task as the destructor does and waits for its worker:
+    // it stops at its next sleep or read, shows no further message, changes
+    // nothing (no finished or refreshRequested follows), the port is closed
+    // and the task's ActivityFlags bit cleared. A send stopped so leaves the
+    // logger with the lines it had taken. Does nothing when no task runs.
+    void Stop();
 
 Q_SIGNALS:
     void progress(int percent);
@@ -69,6 +75,7 @@ private:
     std::thread m_Worker;
     bool m_bRunning = false; // runner's thread only
     LoggerTaskKind m_Task = LoggerTaskKind::Retrieve;
+    quint64 m_nRun = 0; // counts Start calls; a stopped run's late Finish is dropped
 
     std::atomic<bool> m_bAbandon{false};
     std::mutex m_Mutex;

@@ -1,5 +1,7 @@
 // Starts the application as the program does, with a private settings store,
-// no sensor catalogue, COM1, COM3 and COM10 present, and message boxes recorded.
+// no sensor catalogue, COM1, COM3 and COM10 present, message boxes recorded
+// and questions answered from a queue of answers. A question the test gave no
+// answer for is answered as a closed box would be: Cancel, or No.
 #pragma once
 
 #include "activity.h"
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <deque>
 #include <memory>
 #include <set>
 #include <vector>
@@ -24,6 +27,15 @@ public:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
         QDir::setCurrent(dir.path()); // no sensor.ini here
         SetMessageHook([this](const MessageRecord& m) { messages.push_back(m); });
+        SetQuestionHook([this](const QuestionRecord& q) {
+            questions.push_back(q);
+            if (!answers.empty()) {
+                const QMessageBox::StandardButton answer = answers.front();
+                answers.pop_front();
+                return answer;
+            }
+            return q.buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No;
+        });
         ActivityFlags = 0;
         theConfig = LoggerConfig{};
         app = std::make_unique<CTessarSetupApp>();
@@ -33,6 +45,7 @@ public:
     ~AppFixture() {
         app.reset();
         SetMessageHook(nullptr);
+        SetQuestionHook(nullptr);
         ActivityFlags = 0;
     }
     bool Start(const StartupOptions& options = {}) {
@@ -46,6 +59,8 @@ public:
     QTemporaryDir dir;
     std::set<int> ports{1, 3, 10};
     std::vector<MessageRecord> messages;
+    std::vector<QuestionRecord> questions;
+    std::deque<QMessageBox::StandardButton> answers;
     std::unique_ptr<CTessarSetupApp> app;
 };
 

@@ -71,9 +71,15 @@ void TestShellFiles::newIsRefusedWhileATaskRuns() {
     QCOMPARE(theConfig.System.Name, QStringLiteral("kept"));
     QCOMPARE(theConfig.PortPresence[7], 0);
     QCOMPARE(fx.Frame()->windowTitle(), QStringLiteral("CorvinaSetup - kept.txt"));
-    QVERIFY(fx.messages.empty()); // refused silently
+    // Refused without a box and without a question; the status bar says why.
+    QVERIFY(fx.messages.empty());
+    QVERIFY(fx.questions.empty());
+    QVERIFY2(fx.Frame()->statusBar()->currentMessage().contains(QStringLiteral("cannot be made")),
+             qPrintable(fx.Frame()->statusBar()->currentMessage()));
     ActivityFlags = 0;
+    fx.answers.push_back(QMessageBox::Discard); // the unsaved "kept"
     QVERIFY(fx.app->OnFileNew());
+    QCOMPARE(fx.questions.size(), size_t(1));
     QVERIFY(theConfig.System.Name != QStringLiteral("kept"));
     QCOMPARE(fx.Frame()->windowTitle(), QStringLiteral("CorvinaSetup - Untitled"));
     // The new probe's ports are listed and the first shown.
@@ -136,9 +142,11 @@ void TestShellFiles::failedOpenChangesNothing() {
     QVERIFY(fx.Start());
     theConfig.System.Name = QStringLiteral("before");
     const QString missing = fx.Path("missing.txt");
+    fx.answers.push_back(QMessageBox::Discard); // "Save changes to Untitled?"
     QVERIFY(!fx.app->OpenDocumentFile(missing));
+    QCOMPARE(fx.questions.size(), size_t(1));
     QCOMPARE(theConfig.System.Name, QStringLiteral("before"));
-    QCOMPARE(fx.Frame()->windowTitle(), QStringLiteral("CorvinaSetup - Untitled"));
+    QCOMPARE(fx.Frame()->windowTitle(), QStringLiteral("CorvinaSetup - Untitled *"));
     QCOMPARE(fx.messages.size(), size_t(1));
     QVERIFY(fx.messages[0].text.contains(missing));
     QVERIFY(fx.app->RecentFiles().Entries().isEmpty());

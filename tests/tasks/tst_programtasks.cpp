@@ -1,7 +1,8 @@
 // The program runs the logger tasks: Send and Retrieve on a form start them
 // against the simulated logger, the progress bar of the visible form moves,
 // a second click while one runs does nothing, and failures end in a message
-// box.
+// box. The factory reset starts only when confirmed, and closing the program
+// during a task stops it only when the user agrees.
 #include "activity.h"
 #include "apptestfixture.h"
 #include "linkpanel.h"
@@ -9,6 +10,7 @@
 #include "simanswers.h"
 #include "view.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -26,6 +28,8 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_ports.isValid());
         qputenv("CORVINASETUP_PORTS", m_ports.path().toLocal8Bit());
+        // Closing the main window must not end the test run.
+        QApplication::setQuitOnLastWindowClosed(false);
     }
     void init() {
         LoggerConfig logger = SimFactoryConfig();
@@ -45,6 +49,9 @@ private Q_SLOTS:
     void retrieveFromAFormFillsTheFormsOnce();
     void sendFromAnotherFormWritesTheModel();
     void failureShowsTheErrorMessage();
+    void resetStartsOnlyWhenConfirmed_data();
+    void resetStartsOnlyWhenConfirmed();
+    void closeDuringSendAsksBeforeStoppingIt();
 
 private:
     CConfigFormView* Form() const {
@@ -86,6 +93,8 @@ void TestProgramTasks::retrieveFromAFormFillsTheFormsOnce() {
     QCOMPARE(m_sim.ReceivedCommands().count("Service\r"), 1);
     QCOMPARE(m_sim.ReceivedCommands().count("?\r"), 1);
     QVERIFY(m_fx->messages.empty());
+    // What the logger holds is not in any file yet.
+    QCOMPARE(m_fx->Frame()->windowTitle(), QStringLiteral("CorvinaSetup - Untitled *"));
 }
 
 void TestProgramTasks::sendFromAnotherFormWritesTheModel() {
@@ -122,6 +131,66 @@ void TestProgramTasks::failureShowsTheErrorMessage() {
     QCOMPARE(m_fx->messages[0].text,
              QStringLiteral("Communication Error. Check PC baud rate setting, please."));
     QCOMPARE(m_fx->messages[0].icon, MessageIcon::Error);
+}
+
+void TestProgramTasks::resetStartsOnlyWhenConfirmed_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addRow("No") << int(QMessageBox::No);
+    QTest::addRow("Yes") << int(QMessageBox::Yes);
+}
+
+void TestProgramTasks::resetStartsOnlyWhenConfirmed() {
+    QFETCH(int, answer);
+    m_fx->Frame()->SwitchView(7);
+    ChoosePort(QStringLiteral("COM%1").arg(kSimPort));
+    m_fx->answers.push_back(QMessageBox::StandardButton(answer));
+    Form()->Item<QPushButton>(1582)->click(); // Set Default Config
+    QCOMPARE(m_fx->questions.size(), size_t(1));
+    QCOMPARE(m_fx->questions[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(m_fx->questions[0].defaultButton, QMessageBox::No);
+    QVERIFY2(m_fx->questions[0].text.startsWith(
+                 QStringLiteral("Reset the logger on COM%1 to its factory configuration?")
+                     .arg(kSimPort)),
+             qPrintable(m_fx->questions[0].text));
+    if (answer == QMessageBox::No) {
+        QCOMPARE(ActivityFlags.load(), 0u);
+        QTest::qWait(300);
+        QVERIFY(m_sim.ReceivedCommands().isEmpty());
+        return;
+    }
+    QCOMPARE(ActivityFlags.load(), uint32_t(kActivityReset));
+    QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 15000);
+    QCOMPARE(m_sim.ReceivedCommands().count("SetDefaultConfig\r"), 1);
+    QVERIFY(m_fx->messages.empty());
+}
+
+// A send runs about 21 seconds at the protocol's pacing: long enough to try
+// closing in the middle of it.
+void TestProgramTasks::closeDuringSendAsksBeforeStoppingIt() {
+    CMainFrame* f = m_fx->Frame();
+    ChoosePort(QStringLiteral("COM%1").arg(kSimPort));
+    Click(Form()->LinkIds().send);
+    QTRY_VERIFY(m_sim.ReceivedCommands().contains("Service\r"));
+
+    m_fx->answers.push_back(QMessageBox::No);
+    QVERIFY(!f->close());
+    QVERIFY(f->isVisible());
+    QCOMPARE(m_fx->questions.size(), size_t(1));
+    QVERIFY2(m_fx->questions[0].text.contains(QStringLiteral("partly configured")),
+             qPrintable(m_fx->questions[0].text));
+    const qsizetype sent = m_sim.ReceivedCommands().size();
+    QTRY_VERIFY(m_sim.ReceivedCommands().size() > sent); // still sending
+    QCOMPARE(ActivityFlags.load(), uint32_t(kActivitySend));
+
+    m_fx->answers.push_back(QMessageBox::Yes);
+    QVERIFY(f->close());
+    QCOMPARE(ActivityFlags.load(), 0u);
+    QVERIFY(!f->isVisible());
+    QCOMPARE(m_fx->questions.size(), size_t(2)); // nothing unsaved to ask about
+    const qsizetype stopped = m_sim.ReceivedCommands().size();
+    QTest::qWait(500);
+    QCOMPARE(m_sim.ReceivedCommands().size(), stopped);
+    QVERIFY(m_fx->messages.empty());
 }
 
 } // namespace corvina
