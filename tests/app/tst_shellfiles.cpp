@@ -42,6 +42,8 @@ private Q_SLOTS:
     void saveThenOpenRestoresAndNamesTheWindow();
     void failedOpenChangesNothing();
     void openReportsSkippedLines();
+    void openReadsLfLineEndsAndSaysSo();
+    void fileWithoutConfigurationIsRefused();
     void recentFilesKeepFourNewestFirst();
     void startWithFileNameHasEveryForm();
     void startWithUnreadableFileFails();
@@ -161,6 +163,39 @@ void TestShellFiles::openReportsSkippedLines() {
     QCOMPARE(theConfig.System.Name, QStringLiteral("Short"));
     QVERIFY2(fx.Frame()->statusBar()->currentMessage().contains(QStringLiteral("skipped")),
              qPrintable(fx.Frame()->statusBar()->currentMessage()));
+}
+
+void TestShellFiles::openReadsLfLineEndsAndSaysSo() {
+    AppFixture fx;
+    QVERIFY(fx.Start());
+    const QString path = fx.Path("unix.txt");
+    WriteAll(path, "Name Unix\nMeasInterval 30\n");
+    QVERIFY(fx.app->OpenDocumentFile(path));
+    QCOMPARE(theConfig.System.Name, QStringLiteral("Unix"));
+    QCOMPARE(theConfig.System.MeasInterval, 30);
+    QCOMPARE(fx.Frame()->windowTitle(), QStringLiteral("CorvinaSetup - unix.txt"));
+    QVERIFY2(fx.Frame()->statusBar()->currentMessage().contains(QStringLiteral("LF only")),
+             qPrintable(fx.Frame()->statusBar()->currentMessage()));
+}
+
+// A picture opened by mistake must not become the document: its name in the
+// title would let the next Save overwrite it with a configuration.
+void TestShellFiles::fileWithoutConfigurationIsRefused() {
+    AppFixture fx;
+    QVERIFY(fx.Start());
+    QVERIFY(fx.app->DoSave(fx.Path("mine.txt")));
+    const QString picture = fx.Path("photo.png");
+    const QByteArray bytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20);
+    WriteAll(picture, bytes);
+    QVERIFY(!fx.app->OpenDocumentFile(picture));
+    QCOMPARE(fx.Frame()->windowTitle(), QStringLiteral("CorvinaSetup - mine.txt"));
+    QCOMPARE(fx.messages.size(), size_t(1));
+    QVERIFY2(fx.messages[0].text.contains(QStringLiteral("no configuration line")),
+             qPrintable(fx.messages[0].text));
+    QVERIFY(fx.app->OnFileSave());
+    QFile kept(picture);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), bytes);
 }
 
 void TestShellFiles::recentFilesKeepFourNewestFirst() {
