@@ -377,6 +377,10 @@ void TestSystemModem::modemNumbers_data() {
                                              << "4294967295";
     QTest::addRow("ModemOnDuration beyond 32 bits") << 3 << "4294967296" << positive << "";
     QTest::addRow("ModemOnTimeHour negative") << 1 << "-1" << positive << "";
+    // The minute box is disabled: a text in it that is no number stops nothing.
+    QTest::addRow("ModemOnTimeMinute word in the disabled box") << 2 << "min"
+                                                                << ""
+                                                                << "0";
     QTest::addRow("ModemInterval word") << 0 << "hr"
                                         << "Enter a number."
                                         << "";
