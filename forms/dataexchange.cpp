@@ -3,6 +3,7 @@
 #include "cnumbers.h"
 #include "controls.h"
 #include "messagebox.h"
+#include "userediting.h"
 #include "view.h"
 
 #include <QCheckBox>
@@ -51,7 +52,19 @@ void SetWidgetText(QWidget* w, const QString& text) {
 
 } // namespace
 
+void CDataExchange::BeginBinding(QWidget* control) {
+    m_kept = false;
+    m_locked = nullptr;
+    if (m_bSaveAndValidate && !UserCanChange(control, m_pDlgWnd ? m_pDlgWnd->Page() : nullptr))
+        m_locked = control;
+}
+
 void CDataExchange::Fail(QWidget* control, const QString& message) {
+    if (control && control == m_locked) {
+        // The user could neither see the cause nor mend it.
+        m_kept = true;
+        return;
+    }
     m_failed = true;
     MessageBoxOk(m_pDlgWnd ? m_pDlgWnd->window() : nullptr, AppName(), message,
                  MessageIcon::Warning);
@@ -158,7 +171,9 @@ bool CBindingList::Run(CDataExchange& dx, LoggerConfig& cfg) const {
             qWarning("data exchange: no control %d", b.id);
             continue;
         }
-        if (!b.run(dx, w, cfg) || dx.Failed())
+        dx.BeginBinding(w);
+        const bool stored = b.run(dx, w, cfg);
+        if (dx.Failed() || (!stored && !dx.FieldKept()))
             return false;
     }
     return true;

@@ -7,6 +7,13 @@
 // (caption: the application's name), the focus goes to that control with its
 // text selected, the fields bound before it hold their new values and the
 // field itself and those after it keep their old ones.
+//
+// A control the user cannot change (disabled, hidden or read-only, see
+// UserCanChange) never fails a store: when its text holds no valid value,
+// nothing is shown, its field keeps the model's value and the store goes on.
+// A value the user could not have typed (a file's "Vref inf" shown in a
+// disabled box) must not keep every later field of its form from being stored.
+// When its text is valid, it is stored like any other.
 #pragma once
 
 #include "loggerconfig.h"
@@ -33,12 +40,21 @@ public:
     CView* const m_pDlgWnd;
 
     // Shows message, puts the focus into control with its text selected, and
-    // marks the exchange as failed.
+    // marks the exchange as failed. During a store, for the control of the
+    // running binding when the user cannot change it: shows nothing, and only
+    // marks the binding's field as kept.
     void Fail(QWidget* control, const QString& message);
     bool Failed() const { return m_failed; }
 
+    // Called by the binding list before each binding with its control.
+    void BeginBinding(QWidget* control);
+    // The running binding refused its control's text and left its field alone.
+    bool FieldKept() const { return m_kept; }
+
 private:
     bool m_failed = false;
+    QWidget* m_locked = nullptr; // the running binding's control, when the user cannot change it
+    bool m_kept = false;
 };
 
 // Field accessors: given the model, the field a binding moves.

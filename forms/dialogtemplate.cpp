@@ -1,5 +1,6 @@
 #include "dialogtemplate.h"
 
+#include "combochoice.h"
 #include "controls.h"
 
 #include <QAbstractItemView>
@@ -228,6 +229,7 @@ QWidget* CreateTemplateControl(const ControlTemplate& c, const DialogUnits& du, 
             ComboAddString(cb, item);
         if (cb->isEditable())
             cb->setEditText(QString());
+        SetUpFormCombo(cb);
         // A combo's template height includes its drop-down list; the closed
         // box is as tall as the platform draws it.
         r.setHeight(cb->sizeHint().height());

@@ -1,5 +1,6 @@
 #include "digitalview.h"
 
+#include "combochoice.h"
 #include "controlprofile.h"
 #include "sensorcatalogue.h"
 #include "sensorcombo.h"
@@ -51,8 +52,8 @@ CDigitalView::CDigitalView(CFormHost* host, QWidget* parent) : CConfigFormView(2
         m_bindings.Text(r.poly, [in](LoggerConfig& c) -> QString& { return in(c).Poly; });
 
         const int channel = int(i) + 1;
-        ConnectSensorChoice(Item<QComboBox>(r.sensor), this,
-                            [this, channel] { OnSelchangeSensor(channel); });
+        ConnectListChoice(Item<QComboBox>(r.sensor), this,
+                          [this, channel](int) { OnSelchangeSensor(channel); });
     }
     BindLinkPanel();
 }

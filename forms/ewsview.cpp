@@ -1,7 +1,7 @@
 #include "ewsview.h"
 
+#include "combochoice.h"
 #include "fieldbindings.h"
-#include "listselection.h"
 #include "messagebox.h"
 
 #include <QComboBox>
@@ -40,7 +40,7 @@ CEwsView::CEwsView(CFormHost* host, QWidget* parent) : CConfigFormView(6, host, 
     BindControls();
     for (int row = 0; row < kEwsRules; ++row)
         if (auto* type = Item<QComboBox>(EwsRows()[size_t(row)].type))
-            ConnectListSelection(type, this, [this, row](int i) { OnTypeChosen(row, i); });
+            ConnectListChoice(type, this, [this, row](int i) { OnTypeChosen(row, i); });
 }
 
 // No field is checked: the logger judges the rules when they are sent.

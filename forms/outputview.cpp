@@ -1,7 +1,7 @@
 #include "outputview.h"
 
+#include "combochoice.h"
 #include "fieldbindings.h"
-#include "listselection.h"
 #include "sensorcatalogue.h"
 
 #include <QCheckBox>
@@ -157,9 +157,9 @@ void COutputView::BindControls() {
 void COutputView::ConnectHandlers() {
     for (int row = 0; row < kOutputChannelsUsed; ++row) {
         if (QComboBox* input = InputCombo(row))
-            ConnectListSelection(input, this, [this, row](int i) { OnInputChosen(row, i); });
+            ConnectListChoice(input, this, [this, row](int i) { OnInputChosen(row, i); });
         if (QComboBox* poly = PolyCombo(row))
-            ConnectListSelection(poly, this, [this, row](int i) { OnPolyChosen(row, i); });
+            ConnectListChoice(poly, this, [this, row](int i) { OnPolyChosen(row, i); });
     }
 }
 

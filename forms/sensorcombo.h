@@ -6,11 +6,7 @@
 #include "loggerconfig.h"
 
 #include <QComboBox>
-#include <QLineEdit>
 #include <QString>
-
-#include <functional>
-#include <memory>
 
 namespace corvina {
 
@@ -32,31 +28,6 @@ inline void FillSensorCombo(QComboBox* combo, const LoggerConfig& cfg, const QSt
             ComboAddString(combo, s.Name);
     }
     combo->setEditText(shown);
-}
-
-// Runs handler when the user chooses an item of combo's list (from the
-// drop-down, with the arrow keys or the wheel), never for a text typed into the
-// edit part: a typed name is only the channel's sensor text, even when it is
-// the name of a listed sensor.
-inline void ConnectSensorChoice(QComboBox* combo, QObject* context, std::function<void()> handler) {
-    if (!combo || !combo->isEditable())
-        return;
-    // The combo selects an item whose text was typed when editing finishes and
-    // reports that as a choice; the guard brackets the combo's own reaction,
-    // since slots run in the order they were connected.
-    auto typing = std::make_shared<bool>(false);
-    const QString shown = combo->currentText();
-    auto* edit = new QLineEdit;
-    QObject::connect(edit, &QLineEdit::editingFinished, context, [typing] { *typing = true; });
-    combo->setLineEdit(edit);
-    QObject::connect(edit, &QLineEdit::editingFinished, context, [typing] { *typing = false; });
-    // Completing a typed prefix would be a choice the user did not make.
-    combo->setCompleter(nullptr);
-    combo->setEditText(shown);
-    QObject::connect(combo, &QComboBox::activated, context, [typing, handler](int) {
-        if (!*typing)
-            handler();
-    });
 }
 
 } // namespace corvina

@@ -1,16 +1,7 @@
 // The control profile in force (profile 4) on each form.
-#include "analogview.h"
 #include "controlprofile.h"
-#include "digitalview.h"
-#include "ewsview.h"
-#include "formhost.h"
-#include "internalview.h"
+#include "formfactory.h"
 #include "linkpanel.h"
-#include "liveview.h"
-#include "modemview.h"
-#include "outputview.h"
-#include "serialview.h"
-#include "systemview.h"
 
 #include <QLabel>
 #include <QTest>
@@ -19,6 +10,7 @@
 #include <set>
 
 using namespace corvina;
+using corvina::testing::MakeForm;
 
 namespace {
 
@@ -32,30 +24,6 @@ public:
     void StartSendTask() override {}
     void StartDefaultTask() override {}
 };
-
-std::unique_ptr<CView> MakeForm(int n, CFormHost* host) {
-    switch (n) {
-    case 1:
-        return std::make_unique<CAnalogView>(host);
-    case 2:
-        return std::make_unique<CDigitalView>(host);
-    case 3:
-        return std::make_unique<CSerialView>(host);
-    case 4:
-        return std::make_unique<CInternalView>(host);
-    case 5:
-        return std::make_unique<COutputView>(host);
-    case 6:
-        return std::make_unique<CEwsView>(host);
-    case 7:
-        return std::make_unique<CSystemView>(host);
-    case 8:
-        return std::make_unique<CModemView>(host);
-    case 9:
-        return std::make_unique<CLiveView>(host);
-    }
-    return nullptr;
-}
 
 // The forms' own tables come separately; until a form's template has a
 // control, the test gives it one, visible and enabled as a template would.

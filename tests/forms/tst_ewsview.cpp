@@ -36,6 +36,8 @@ private Q_SLOTS:
     void typeChosenFromTheList_data();
     void typeChosenFromTheList();
     void typedTextIsTakenAsTypedWithoutWarning();
+    void typedTextIsNeverCompletedOrChosen_data();
+    void typedTextIsNeverCompletedOrChosen();
 };
 
 void TestEwsView::loadShowsAndStoreWritesEveryField() {
@@ -205,6 +207,43 @@ void TestEwsView::typedTextIsTakenAsTypedWithoutWarning() {
     view.UpdateData(true);
     QCOMPARE(host.cfg.Ews[4].Type, QStringLiteral("MORE"));
     QCOMPARE(host.cfg.Ews[4].Input, QStringLiteral("O33"));
+}
+
+void TestEwsView::typedTextIsNeverCompletedOrChosen_data() {
+    QTest::addColumn<bool>("type"); // the TYPE box, else the INPUT box
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addRow("TYPE prefix of MORE, Tab") << true << "mo" << int(Qt::Key_Tab);
+    QTest::addRow("TYPE prefix of MORE, Enter") << true << "mo" << int(Qt::Key_Return);
+    QTest::addRow("TYPE MORE, Tab") << true << "MORE" << int(Qt::Key_Tab);
+    QTest::addRow("TYPE LESS in other case, Tab") << true << "less" << int(Qt::Key_Tab);
+    QTest::addRow("INPUT prefix of O1, Tab") << false << "o" << int(Qt::Key_Tab);
+    QTest::addRow("INPUT prefix of O1, Enter") << false << "o" << int(Qt::Key_Return);
+}
+
+// Leaving a TYPE or INPUT box with Tab, or pressing Enter in it, keeps the
+// text as typed: it is neither completed to an item nor taken as a choice that
+// warns.
+void TestEwsView::typedTextIsNeverCompletedOrChosen() {
+    QFETCH(bool, type);
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    MessageRecorder rec;
+    FieldFormHost host;
+    CEwsView view(&host);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    view.OnInitialUpdate();
+    const EwsRowIds& ids = EwsRows()[2];
+    auto* box = view.Item<QComboBox>(type ? ids.type : ids.input);
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), typed);
+    QTest::keyClick(box->lineEdit(), Qt::Key(key));
+    QCOMPARE(box->currentText(), typed);
+    QVERIFY(rec.messages.empty());
+    view.UpdateData(true);
+    QCOMPARE(type ? host.cfg.Ews[2].Type : host.cfg.Ews[2].Input, typed);
 }
 
 QTEST_MAIN(TestEwsView)

@@ -73,6 +73,8 @@ private Q_SLOTS:
     void floatStoreReadsLeadingNumber_data();
     void floatStoreReadsLeadingNumber();
     void failingFloatStopsTheStore();
+    void unchangeableControlNeverFailsAStore_data();
+    void unchangeableControlNeverFailsAStore();
     void floatLoadUsesSixDigits_data();
     void floatLoadUsesSixDigits();
     void checkLoadRepairsOutOfRangeFlags_data();
@@ -246,6 +248,75 @@ void TestForms::failingFloatStopsTheStore() {
     QCOMPARE(m_messages[0].icon, MessageIcon::Warning);
     QCOMPARE(QApplication::focusWidget(), form.Edit(20));
     QCOMPARE(form.Edit(20)->selectedText(), QStringLiteral("abc"));
+}
+
+void TestForms::unchangeableControlNeverFailsAStore_data() {
+    QTest::addColumn<QString>("lock");  // what keeps the user from changing box 20
+    QTest::addColumn<QString>("text");  // in box 20
+    QTest::addColumn<QString>("later"); // in box 40, bound after it
+    QTest::addColumn<float>("vref");    // the model's value after the store
+    QTest::addColumn<int>("failsAt");   // the box whose message stops the store, 0: none
+    QTest::addRow("enabled: stops") << ""
+                                    << "inf"
+                                    << "1" << 42.0f << 20;
+    QTest::addRow("disabled") << "disabled"
+                              << "inf"
+                              << "1" << 42.0f << 0;
+    QTest::addRow("hidden") << "hidden"
+                            << "nan"
+                            << "1" << 42.0f << 0;
+    QTest::addRow("read-only") << "readonly"
+                               << "1e40"
+                               << "1" << 42.0f << 0;
+    QTest::addRow("disabled parent") << "parent"
+                                     << ""
+                                     << "1" << 42.0f << 0;
+    QTest::addRow("disabled, a number is stored") << "disabled"
+                                                  << "7.5"
+                                                  << "1" << 7.5f << 0;
+    QTest::addRow("disabled, a later box still fails") << "disabled"
+                                                       << "inf"
+                                                       << "x" << 42.0f << 40;
+}
+
+// A box the user cannot change never stops a store: its field keeps the
+// model's value, no message is shown and the bindings after it are stored.
+// A box the user can change still stops it.
+void TestForms::unchangeableControlNeverFailsAStore() {
+    QFETCH(QString, lock);
+    QFETCH(QString, text);
+    QFETCH(QString, later);
+    QFETCH(float, vref);
+    QFETCH(int, failsAt);
+    TestHost host;
+    host.cfg.System.Vref = 42.0f;
+    host.cfg.System.SN = QStringLiteral("old sn");
+    ExchangeForm form(&host);
+    QLineEdit* box = form.Edit(20);
+    if (lock == u"disabled")
+        box->setEnabled(false);
+    else if (lock == u"hidden")
+        box->hide();
+    else if (lock == u"readonly")
+        box->setReadOnly(true);
+    else if (lock == u"parent")
+        form.Page()->setEnabled(false);
+    box->setText(text);
+    form.Edit(30)->setText(QStringLiteral("new sn"));
+    form.Edit(40)->setText(later);
+
+    QCOMPARE(form.UpdateData(true), failsAt == 0);
+    QCOMPARE(host.cfg.System.Vref, vref);
+    if (failsAt == 0) {
+        QVERIFY(m_messages.empty());
+        QCOMPARE(host.cfg.System.SN, QStringLiteral("new sn"));
+        QCOMPARE(host.cfg.Modem.ModemInterval, 1.0f);
+        return;
+    }
+    QCOMPARE(m_messages.size(), size_t(1));
+    QCOMPARE(m_messages[0].text, QStringLiteral("Enter a number."));
+    QCOMPARE(host.cfg.System.SN,
+             failsAt == 20 ? QStringLiteral("old sn") : QStringLiteral("new sn"));
 }
 
 void TestForms::floatLoadUsesSixDigits_data() {

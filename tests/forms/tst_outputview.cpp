@@ -3,6 +3,8 @@
 #include "fieldformhost.h"
 #include "outputview.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -58,6 +60,9 @@ private Q_SLOTS:
     void unknownSensorAssignsNothing();
     void choosingAPolynomialFollowsToTheInputs();
     void userSelectionReachesTheHandlers();
+    void typedTextIsNoChoice_data();
+    void typedTextIsNoChoice();
+    void inputClickedInTheDropDownList();
 };
 
 // Every row and polynomial box is bound to its own field: distinct values per
@@ -501,6 +506,89 @@ void TestOutputView::userSelectionReachesTheHandlers() {
     QCOMPARE(host.cfg.Internal[4].Output, QStringLiteral("O0"));
     QCOMPARE(host.cfg.Internal[0].Output, QStringLiteral("O1"));
     QCOMPARE(host.cfg.Internal[0].Poly, QStringLiteral("P5"));
+}
+
+void TestOutputView::typedTextIsNoChoice_data() {
+    QTest::addColumn<bool>("poly"); // the row's POLY box, else its INPUT box
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addRow("prefix, Tab") << false << "a" << int(Qt::Key_Tab);
+    QTest::addRow("prefix, Enter") << false << "a" << int(Qt::Key_Return);
+    QTest::addRow("whole item, Tab") << false << "A1_WS" << int(Qt::Key_Tab);
+    QTest::addRow("whole item, Enter") << false << "A1_WS" << int(Qt::Key_Return);
+    QTest::addRow("item in other case, Tab") << false << "a1_ws" << int(Qt::Key_Tab);
+    QTest::addRow("internal item, Tab") << false << "I2" << int(Qt::Key_Tab);
+    QTest::addRow("polynomial, Tab") << true << "P7" << int(Qt::Key_Tab);
+    QTest::addRow("polynomial, Enter") << true << "P7" << int(Qt::Key_Return);
+}
+
+// A text typed into an INPUT or POLY box is taken as typed at the next store,
+// never as a choice from the list: confirmed with Enter or by leaving the box
+// with Tab, it links and unlinks no input and uses no polynomial row.
+void TestOutputView::typedTextIsNoChoice() {
+    QFETCH(bool, poly);
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    FieldFormHost host;
+    host.LoadCatalogue(kCatalogue);
+    host.cfg.Analog[0].Measure = 1;
+    host.cfg.Analog[0].Sensor = QStringLiteral("WS");
+    host.cfg.Internal[4].Output = QStringLiteral("O1");
+    COutputView view(&host);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    view.OnInitialUpdate();
+    const LoggerConfig before = host.cfg;
+    const QString vectBefore = view.VectCheck(0)->isChecked() ? "1" : "0";
+
+    QComboBox* box = poly ? view.PolyCombo(0) : view.InputCombo(0);
+    box->setFocus();
+    QVERIFY(box->hasFocus());
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), typed);
+    QTest::keyClick(box->lineEdit(), Qt::Key(key));
+    if (key == Qt::Key_Tab)
+        QVERIFY(!box->hasFocus());
+    QCOMPARE(box->currentText(), typed);
+    for (int n = 0; n < kAnalogInputs; ++n)
+        QCOMPARE(host.cfg.Analog[size_t(n)].Output, before.Analog[size_t(n)].Output);
+    for (int n = 0; n < kInternalInputs; ++n) {
+        QCOMPARE(host.cfg.Internal[size_t(n)].Output, before.Internal[size_t(n)].Output);
+        QCOMPARE(host.cfg.Internal[size_t(n)].Poly, before.Internal[size_t(n)].Poly);
+    }
+    QVERIFY(!view.LastAssignedPoly());
+    for (int c = 0; c < 4; ++c)
+        QCOMPARE(view.Coefficient(1, c)->text(), QStringLiteral("0"));
+    QCOMPARE(view.VectCheck(0)->isChecked() ? "1" : "0", vectBefore);
+
+    QVERIFY(view.UpdateData(true));
+    QCOMPARE(poly ? host.cfg.Outputs[0].Poly : host.cfg.Outputs[0].Input, typed);
+}
+
+// A click on an item of the opened list is a choice, as before.
+void TestOutputView::inputClickedInTheDropDownList() {
+    FieldFormHost host;
+    host.LoadCatalogue(kCatalogue);
+    host.cfg.Analog[0].Measure = 1;
+    host.cfg.Analog[0].Sensor = QStringLiteral("WS");
+    COutputView view(&host);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    view.OnInitialUpdate();
+    QComboBox* input = view.InputCombo(0);
+    input->showPopup();
+    QAbstractItemView* list = input->view();
+    QTRY_VERIFY(list->isVisible());
+    const QModelIndex item = list->model()->index(IndexOf(input, QStringLiteral("A1_WS")), 0);
+    list->scrollTo(item);
+    // The list ignores the release of the click that opened it.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(input->currentText(), QStringLiteral("A1_WS"));
+    QCOMPARE(host.cfg.Analog[0].Output, QStringLiteral("O1"));
+    QCOMPARE(view.Coefficient(1, 1)->text(), QStringLiteral("0.1"));
+    QCOMPARE(view.PolyCombo(0)->currentText(), QStringLiteral("P2"));
 }
 
 QTEST_MAIN(TestOutputView)

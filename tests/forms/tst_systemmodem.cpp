@@ -1,5 +1,6 @@
 // The system and modem forms: their bindings, the numeric fields and what a
 // failed store keeps, and "Set Default Config".
+#include "configparser.h"
 #include "fieldformhost.h"
 #include "modemview.h"
 #include "systemview.h"
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -131,6 +133,8 @@ private Q_SLOTS:
     void systemNumbers_data();
     void systemNumbers();
     void vrefIsShownAndStoredRounded();
+    void vrefNoNumberDoesNotTrapTheForm_data();
+    void vrefNoNumberDoesNotTrapTheForm();
     void systemUpdateReloadsTheForm();
     void setDefaultConfigStoresThenStartsTheTask();
     void modemTextsAndFlags();
@@ -193,9 +197,11 @@ void TestSystemModem::systemNumbers_data() {
                                           << ""
                                           << "-5";
     QTest::addRow("RepInterval empty") << 4 << "" << integer << "";
+    // The user cannot change the disabled Vref box: a text in it that is no
+    // number keeps the model's value and stops nothing.
     QTest::addRow("Vref word") << 0 << "mV"
-                               << "Enter a number."
-                               << "";
+                               << ""
+                               << "2500";
     QTest::addRow("Vref with exponent") << 0 << "2.5e3x"
                                         << ""
                                         << "2500";
@@ -242,6 +248,51 @@ void TestSystemModem::vrefIsShownAndStoredRounded() {
     QCOMPARE(ControlText(view, 1531), QStringLiteral("2499.88"));
     view.UpdateData(true);
     QCOMPARE(host.cfg.System.Vref, 2499.88f);
+}
+
+void TestSystemModem::vrefNoNumberDoesNotTrapTheForm_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addRow("infinity") << QByteArray("Vref inf\r\n");
+    QTest::addRow("minus infinity") << QByteArray("Vref -inf\r\n");
+    QTest::addRow("not a number") << QByteArray("Vref nan\r\n");
+    QTest::addRow("beyond the float range") << QByteArray("Vref 1e40 mV\r\n");
+}
+
+// A file or a logger answer can put into the disabled Vref box a text that is
+// no number. The user cannot mend it, so it must not keep the settings, the
+// clock fields and the link choices after it from being stored.
+void TestSystemModem::vrefNoNumberDoesNotTrapTheForm() {
+    QFETCH(QByteArray, line);
+    MessageRecorder rec;
+    FieldFormHost host;
+    ParseConfigScript(host.cfg, line);
+    const float vref = host.cfg.System.Vref;
+    QVERIFY(!std::isfinite(vref));
+    CSystemView view(&host);
+    host.active = &view;
+    view.OnInitialUpdate();
+    QVERIFY(!view.GetDlgItem(1531)->isEnabled());
+
+    SetControlText(view, 1527, QStringLiteral("90"));   // MeasInterval, right after Vref
+    SetControlText(view, 1539, QStringLiteral("12"));   // TimeHour
+    SetControlText(view, 1538, QStringLiteral("2031")); // DateYear
+    SetControlText(view, 1105, QStringLiteral("9600")); // the link's bit rate
+    view.Item<QCheckBox>(1109)->setChecked(true);       // SetTime
+    view.Item<QCheckBox>(1075)->setChecked(true);       // EWS, enabled by the profile
+    view.OnSend();
+    QVERIFY(rec.messages.empty());
+    QCOMPARE(host.sends, 1);
+    QCOMPARE(host.cfg.System.MeasInterval, 90);
+    QCOMPARE(host.cfg.System.TimeHour, QStringLiteral("12"));
+    QCOMPARE(host.cfg.System.DateYear, QStringLiteral("2031"));
+    QCOMPARE(host.cfg.Link.PortSpeed, QStringLiteral("9600"));
+    QCOMPARE(host.cfg.System.SetTime, 1);
+    QCOMPARE(host.cfg.System.EWS, 1);
+    // Vref keeps what the file or the logger said.
+    if (std::isnan(vref))
+        QVERIFY(std::isnan(host.cfg.System.Vref));
+    else
+        QCOMPARE(host.cfg.System.Vref, vref);
 }
 
 // The update loads the form, visible or not, and applies the profile to the
@@ -326,6 +377,10 @@ void TestSystemModem::modemNumbers_data() {
                                              << "4294967295";
     QTest::addRow("ModemOnDuration beyond 32 bits") << 3 << "4294967296" << positive << "";
     QTest::addRow("ModemOnTimeHour negative") << 1 << "-1" << positive << "";
+    // The minute box is disabled: a text in it that is no number stops nothing.
+    QTest::addRow("ModemOnTimeMinute word in the disabled box") << 2 << "min"
+                                                                << ""
+                                                                << "0";
     QTest::addRow("ModemInterval word") << 0 << "hr"
                                         << "Enter a number."
                                         << "";
