@@ -193,6 +193,19 @@ TEST(ReportRender, NewConfigurationSaysWhatIsNotInUse) {
     EXPECT_TRUE(md.contains(QStringLiteral("| SIM PIN |  |")));
 }
 
+// A file may name a polynomial the logger does not have; its row stays,
+// without coefficients, rather than reading past the table.
+TEST(ReportRender, OutputWithAnUnknownPolynomialHasNoCoefficients) {
+    LoggerConfig cfg = RichConfig();
+    cfg.Outputs[0].Poly = QStringLiteral("P17");
+    cfg.Outputs[1].Poly = QStringLiteral("X");
+    const QString md = ReportToMarkdown(BuildConfigReport(cfg, Source()));
+    EXPECT_TRUE(md.contains(QStringLiteral("| OUT1 | AirTemp | A3_PT100-A | yes | yes | no | P17 "
+                                           "|  |  |  |  |")))
+        << md.toStdString();
+    EXPECT_TRUE(md.contains(QStringLiteral("| X |  |  |  |  |")));
+}
+
 TEST(ReportRender, NumbersIgnoreADecimalCommaLocale) {
     test::ScopedNumericLocale locale;
     if (!locale.ok())
