@@ -347,8 +347,7 @@ void CMainFrame::CreateMenus() {
         }
     }
     // Commands without a handler stay disabled.
-    for (int id : {ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY,
-                   ID_EDIT_PASTE})
+    for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
         if (QAction* a = CommandAction(id))
             a->setEnabled(false);
     if (QAction* exit = CommandAction(ID_APP_EXIT))

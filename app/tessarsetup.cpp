@@ -4,6 +4,7 @@
 #include "activity.h"
 #include "messagebox.h"
 #include "portprobe.h"
+#include "reportcommands.h"
 #include "shellresources.h"
 
 #include <QAction>
@@ -105,6 +106,16 @@ void CTessarSetupApp::ConnectCommands() {
     on(ID_APP_ABOUT, [this] { OnAppAbout(); });
     connect(f, &CMainFrame::recentFileChosen, this,
             [this](const QString& path) { OpenDocumentFile(path); });
+    // Print and Export as PDF share the printer Print Setup chose.
+    auto* report = new CReportCommands(
+        m_doc, *f, m_settings.get(),
+        [this] {
+            if (!m_printer)
+                m_printer = std::make_unique<QPrinter>();
+            return m_printer.get();
+        },
+        f);
+    report->Connect();
 }
 
 QString CTessarSetupApp::FileFilter() const {

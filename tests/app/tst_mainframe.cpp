@@ -95,7 +95,7 @@ void TestMainFrame::shellCarriesMenuToolbarAndStatusBar() {
     QCOMPARE(f->statusBar()->findChild<QLabel*>(QStringLiteral("messagePane"))->text(),
              QStringLiteral("Ready"));
     // Commands without a handler are disabled, with their keys.
-    for (int id : {57607, 57609, 57643, 57635, 57634, 57637})
+    for (int id : {57643, 57635, 57634, 57637})
         QVERIFY2(!f->CommandAction(id)->isEnabled(), qPrintable(QString::number(id)));
     QCOMPARE(f->CommandAction(57643)->shortcuts(),
              (QList<QKeySequence>{QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace")}));

@@ -114,6 +114,11 @@ const FailureCase kFailures[] = {
     {"ConvertWithoutOutput", {"convert", "/dev/null"}, 64},
     {"UnreadableInput", {"convert", "@absent.txt", "@out.txt"}, 66},
     {"UnwritableOutput", {"convert", "/dev/null", "@missing/dir/out.txt"}, 73},
+    {"ReportWithoutOutput", {"report", "/dev/null"}, 64},
+    {"ReportOtherExtension", {"report", "/dev/null", "@out.txt"}, 64},
+    {"ReportNoExtension", {"report", "/dev/null", "@pdf"}, 64},
+    {"ReportUnreadableInput", {"report", "@absent.txt", "@out.md"}, 66},
+    {"ReportUnwritableOutput", {"report", "/dev/null", "@missing/dir/out.pdf"}, 73},
 };
 
 INSTANTIATE_TEST_SUITE_P(Failures, CliFailureTest, testing::ValuesIn(kFailures),
@@ -127,6 +132,65 @@ TEST_F(CliTest, FailedConvertLeavesAnExistingOutputAlone) {
     EXPECT_EQ(Cli({"convert", Path("absent.txt"), Path("out.txt")}).exitCode, 66);
     EXPECT_EQ(Read(Path("out.txt")), "precious");
 }
+
+// A station file: one measured input feeding one output, and a password.
+const char kStation[] = "Name Hut 4\r\n"
+                        "Vref 1234.5\r\n"
+                        "a 9, M=1, U=1, G=3, R=1, P=2, O=1\r\n"
+                        "o 1, I=A9, N=1, X=0, S=0, V=0, P=2, A=Radiation\r\n"
+                        "p 2, 0=-50, 1=0.1, 2=0, 3=0\r\n"
+                        "Password s3cret\r\n";
+
+struct ReportCase {
+    const char* name;
+    const char* out;
+    const char* begins; // the file's first bytes
+    const char* row;    // the output row, as this format writes it
+};
+
+class CliReportTest : public CliTest, public testing::WithParamInterface<ReportCase> {};
+
+TEST_P(CliReportTest, WritesTheFormatOfTheExtension) {
+    QFile in(Path("hut4.txt"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(kStation);
+    in.close();
+    const ReportCase& c = GetParam();
+    QByteArray row = c.row;
+    const CliRun run = Cli({"report", Path("hut4.txt"), Path(c.out)}, dir_.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.constData();
+    QByteArray text = Read(Path(c.out));
+    EXPECT_TRUE(text.startsWith(c.begins)) << text.left(40).constData();
+    if (text.startsWith("%PDF")) {
+#ifdef PDFTOTEXT
+        QProcess p;
+        p.start(QStringLiteral(PDFTOTEXT), {QStringLiteral("-layout"), Path(c.out), "-"});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        // Text extraction places words by their position, so the spaces
+        // between cells vary: compare without them.
+        text = p.readAllStandardOutput();
+        text.replace(' ', "").replace('\n', "");
+        row.replace(' ', "");
+#else
+        GTEST_SKIP() << "pdftotext is missing: scripts/install-deps installs poppler-utils";
+#endif
+    }
+    for (const QByteArray& expected : {QByteArray("hut4.txt"), QByteArray("1234.5"), row})
+        EXPECT_TRUE(text.contains(expected)) << expected.constData() << "\n" << text.constData();
+    EXPECT_FALSE(text.contains("s3cret"));
+}
+
+const ReportCase kReports[] = {
+    {"Markdown", "r.md", "# Configuration report",
+     "| OUT1 | Radiation | A9 | yes | no | no | P2 | -50 | 0.1 | 0 | 0 |"},
+    {"Html", "r.html", "<!DOCTYPE html>", "<td>OUT1</td><td>Radiation</td><td>A9</td>"},
+    {"Pdf", "r.pdf", "%PDF-", "OUT1 Radiation A9 yes no no P2 -50 0.1 0 0"},
+    {"PdfUpperCase", "R.PDF", "%PDF-", "AIN9 UNIP 625 yes OUT1 P2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, CliReportTest, testing::ValuesIn(kReports),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A German desktop's decimal comma must not reach the file: the tool writes
 // the very bytes it writes under the C locale.

@@ -6,16 +6,22 @@
 // program, 6 other port failure), or 3 after a send whose every step ran but
 // some commands went unanswered.
 #include "activity.h"
+#include "configreport.h"
 #include "loggertasks.h"
 #include "portdescription.h"
 #include "portprobe.h"
+#include "reportrender.h"
 #include "tessarsetupdoc.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 #include <unistd.h>
@@ -35,6 +41,8 @@ const char* const kUsage =
     "commands:\n"
     "  convert IN OUT   read configuration file IN into a new configuration and save it as OUT\n"
     "                   (IN may be /dev/null for the factory defaults)\n"
+    "  report FILE OUT  write the configuration report of FILE as OUT: PDF, HTML or\n"
+    "                   Markdown, chosen by OUT's extension (.pdf, .html, .md)\n"
     "  ports [--verbose]\n"
     "                   list the COM ports that can be opened now, one per line; --verbose\n"
     "                   adds, tab-separated: the device, its /dev/serial/by-id name, USB\n"
@@ -91,6 +99,27 @@ int Convert(const QStringList& args) {
         return kExitNoInput;
     QString error;
     if (!doc.OnSaveDocument(args[1], &error)) {
+        Error(error);
+        return kExitCantCreate;
+    }
+    return kExitOk;
+}
+
+int Report(const QStringList& args) {
+    if (args.size() != 2)
+        return Usage(QStringLiteral("report takes FILE and OUT"));
+    const auto format = ReportFormatForPath(args[1]);
+    if (!format)
+        return Usage(
+            QStringLiteral("'%1': the report is written as .pdf, .html or .md").arg(args[1]));
+    LoggerConfig cfg;
+    CTessarSetupDoc doc(cfg);
+    if (!OpenInput(doc, args[0]))
+        return kExitNoInput;
+    const ConfigReport report =
+        BuildConfigReport(cfg, {doc.GetTitle(), QDateTime::currentDateTime()});
+    QString error;
+    if (!SaveReport(report, args[1], *format, &error)) {
         Error(error);
         return kExitCantCreate;
     }
@@ -298,8 +327,13 @@ int Reset(const QStringList& args) {
 
 // The debug traces of the serial port and the tasks are for a debugger, not
 // for the user of a shell tool.
+// While the offscreen platform starts, its remarks about the desktop session
+// (no XDG_RUNTIME_DIR under a service account, for one) are no news to the
+// user of a command that writes a file.
+bool quietPlatformStart = false;
+
 void DropDebugTraces(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtDebugMsg)
+    if (type == QtDebugMsg || (quietPlatformStart && type == QtWarningMsg))
         return;
     std::fprintf(stderr, "%s\n", qPrintable(text));
 }
@@ -309,13 +343,26 @@ void DropDebugTraces(QtMsgType type, const QMessageLogContext&, const QString& t
 
 int main(int argc, char** argv) {
     qInstallMessageHandler(corvina::DropDebugTraces);
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // The report's pages are laid out by Qt's text layout, which needs a GUI
+    // application; it runs without a window on the offscreen platform.
+    std::unique_ptr<QCoreApplication> app;
+    if (argc > 1 && std::strcmp(argv[1], "report") == 0) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        corvina::quietPlatformStart = true;
+        app = std::make_unique<QGuiApplication>(argc, argv);
+        corvina::quietPlatformStart = false;
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QStringList args = app->arguments().mid(1);
     if (args.isEmpty())
         return corvina::Usage(QStringLiteral("no command given"));
     const QString command = args.takeFirst();
     if (command == QLatin1String("convert"))
         return corvina::Convert(args);
+    if (command == QLatin1String("report"))
+        return corvina::Report(args);
     if (command == QLatin1String("ports"))
         return corvina::Ports(args);
     if (command == QLatin1String("send"))
