@@ -299,6 +299,18 @@ void CMainFrame::SetMessageText(const QString& text) {
     m_wndStatusBar->showMessage(text);
 }
 
+void CMainFrame::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    // A message given before the window was first shown (opening the file
+    // named on the command line) did not hide the idle text, which the toolkit
+    // only hides while it is visible: give it again.
+    const QString message = m_wndStatusBar->currentMessage();
+    if (!message.isEmpty()) {
+        m_wndStatusBar->clearMessage(); // the same message again would change nothing
+        m_wndStatusBar->showMessage(message);
+    }
+}
+
 QAction* CMainFrame::CommandAction(int command) const {
     auto it = m_actions.find(command);
     return it == m_actions.end() ? nullptr : it->second;

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
 
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void fileWithoutConfigurationIsRefused();
     void recentFilesKeepFourNewestFirst();
     void startWithFileNameHasEveryForm();
+    void startFileNoteHidesTheIdleText();
     void startWithUnreadableFileFails();
     void startWithPortSelectsIt();
     void realProbeListsLinkedPseudoTerminal();
@@ -243,6 +245,22 @@ void TestShellFiles::startWithFileNameHasEveryForm() {
         fx.Frame()->SwitchView(n);
         QCOMPARE(FormNumberOfView(fx.Frame()->GetActiveView()), n);
     }
+}
+
+// The note about the file named on the command line arrives before the
+// window is shown; it must not be drawn over "Ready".
+void TestShellFiles::startFileNoteHidesTheIdleText() {
+    AppFixture fx;
+    const QString path = fx.Path("unix.txt");
+    WriteAll(path, "Name Unix\n");
+    StartupOptions options;
+    options.file = path;
+    QVERIFY(fx.Start(options));
+    QVERIFY(fx.Frame()->isVisible());
+    QVERIFY(fx.Frame()->statusBar()->currentMessage().contains(QStringLiteral("LF only")));
+    auto* idle = fx.Frame()->statusBar()->findChild<QLabel*>(QStringLiteral("messagePane"));
+    QVERIFY(idle);
+    QVERIFY(!idle->isVisible());
 }
 
 void TestShellFiles::startWithUnreadableFileFails() {
