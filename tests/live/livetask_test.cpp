@@ -175,6 +175,38 @@ TEST_P(LiveTaskFormatTest, RowsArriveInTheirColumnsUntilTheBitIsCleared) {
 
 INSTANTIATE_TEST_SUITE_P(DataFormats, LiveTaskFormatTest, testing::Values("Default", "CSV"));
 
+// The cable pulled while rows arrive: the live view ends at once with the
+// port failure's message, and starts again once the logger is back.
+TEST_F(LiveTaskTest, UnpluggedLoggerEndsTheLiveViewAtOnce) {
+    const LoggerConfig cfg = Outputs(QStringLiteral("Default"));
+    Logger(cfg, 40);
+    RecordingLiveHost host;
+    ActivityFlags = kActivityLive;
+    {
+        Worker worker(LiveTaskSetupFrom(cfg), host);
+        ASSERT_TRUE(WaitFor([&] { return host.Rows().size() >= 2; }, 5000));
+        m_Sim.Stop();
+        const auto unplugged = std::chrono::steady_clock::now();
+        worker.Join();
+        EXPECT_LT(ElapsedMs(unplugged), 1000);
+        EXPECT_EQ(worker.Result(), kResultPortFailure);
+    }
+    EXPECT_FALSE(theSerialPort.IsOpen());
+    const auto failures = host.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].text, "Communication Error. Check PC baud rate setting, please.");
+
+    QString error;
+    ASSERT_TRUE(m_Sim.Start(kSimPort, &error)) << error.toStdString();
+    Logger(cfg, 40);
+    RecordingLiveHost again;
+    Worker worker(LiveTaskSetupFrom(cfg), again);
+    EXPECT_TRUE(WaitFor([&] { return again.Rows().size() >= 2; }, 5000));
+    ActivityFlags = 0;
+    worker.Join();
+    EXPECT_EQ(worker.Result(), 0);
+}
+
 TEST_F(LiveTaskTest, RowsLongerThanOneReadKeepTheirColumns) {
     const LoggerConfig cfg = WideOutputs();
     Logger(cfg, 60);
