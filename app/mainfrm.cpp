@@ -10,6 +10,7 @@
 #include "messagebox.h"
 #include "modemview.h"
 #include "outputview.h"
+#include "portdescription.h"
 #include "serialview.h"
 #include "shellresources.h"
 #include "systemview.h"
@@ -293,6 +294,18 @@ bool CMainFrame::event(QEvent* e) {
 void CMainFrame::UpdateTitle() {
     setWindowTitle(LoadShellResources().DocumentField(0) + QStringLiteral(" - ") +
                    m_doc.GetTitle() + (IsModified() ? QStringLiteral(" *") : QString()));
+}
+
+QString CMainFrame::PortDescription(int port) const {
+    SystemRoots roots;
+    roots.Proc.clear();
+    return PortDescriptionText(DescribePort(port, roots));
+}
+
+void CMainFrame::RefreshPortLists() {
+    for (CView* view : m_views)
+        if (auto* form = qobject_cast<CConfigFormView*>(view))
+            form->RefreshPortList();
 }
 
 void CMainFrame::SetMessageText(const QString& text) {

@@ -50,6 +50,11 @@ public:
     void StartRetrieveTask() override;
     void StartSendTask() override;
     void StartDefaultTask() override;
+    // The port's device and USB identity (no scan for holders: a held port is
+    // not in the list).
+    QString PortDescription(int port) const override;
+    // Every form fills its port list again from the port table.
+    void RefreshPortLists();
 
     // Stores the visible form, then shows form nView (1-9) loaded from the
     // model after every form has been updated. A number without a form only

@@ -3,6 +3,7 @@
 #include "aboutdlg.h"
 #include "activity.h"
 #include "messagebox.h"
+#include "porthotplug.h"
 #include "portprobe.h"
 #include "reportcommands.h"
 #include "shellresources.h"
@@ -86,6 +87,7 @@ bool CTessarSetupApp::InitInstance(const StartupOptions& options) {
         m_cfg.Link.PortName = options.port;
     m_pMainWnd->InitialUpdateAllViews();
     m_pMainWnd->UpdateTitle();
+    new CPortHotplug(m_doc, *m_pMainWnd, m_pMainWnd.get());
     if (!options.file.isEmpty() && !OpenDocumentFile(options.file))
         return false;
     m_pMainWnd->show();

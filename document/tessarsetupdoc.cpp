@@ -135,11 +135,22 @@ bool CTessarSetupDoc::OnNewDocument() {
     if (m_views)
         m_views->CreateViews();
     ResetToDefaults(m_cfg);
-    for (int n = 1; n <= 255; ++n)
-        m_cfg.PortPresence[size_t(n)] = (m_probe && m_probe(n)) ? 1 : 0;
+    RefreshPortPresence();
     BuildSensorCatalogue(m_cfg);
     m_saved.Take(m_cfg);
     return true;
+}
+
+bool CTessarSetupDoc::RefreshPortPresence() {
+    if (ActivityFlags.load() != 0)
+        return false;
+    bool changed = false;
+    for (int n = 1; n <= 255; ++n) {
+        const int32_t present = (m_probe && m_probe(n)) ? 1 : 0;
+        changed = changed || m_cfg.PortPresence[size_t(n)] != present;
+        m_cfg.PortPresence[size_t(n)] = present;
+    }
+    return changed;
 }
 
 bool CTessarSetupDoc::OnOpenDocument(const QString& path, QString* error, LoadReport* report) {

@@ -54,6 +54,11 @@ public:
     // Refused (false, nothing changed) while any task, live view included, runs.
     bool OnNewDocument();
 
+    // Probes COM1 to COM255 again into the port table, as a new document does.
+    // Refused (false, nothing probed) while any task, live view included, runs:
+    // the probe opens the ports. True when the table changed.
+    bool RefreshPortPresence();
+
     // Opens a file into the model. Refused (false with *error, the model and
     // the document's file unchanged) while a retrieve, send or reset runs,
     // when the file cannot be read, and when a file that is not empty holds no

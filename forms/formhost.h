@@ -19,6 +19,9 @@ public:
     virtual void StartRetrieveTask() = 0;
     virtual void StartSendTask() = 0;
     virtual void StartDefaultTask() = 0;
+    // What stands behind COM<port>, for the port list's tips; empty when
+    // nothing is known.
+    virtual QString PortDescription(int /*port*/) const { return {}; }
 };
 
 } // namespace corvina

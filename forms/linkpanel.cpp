@@ -28,11 +28,15 @@ const LinkPanelIds* LinkPanelOf(int formNumber) {
     return &ids[formNumber - 1];
 }
 
-void FillPortCombo(QComboBox* combo, const LoggerConfig& cfg) {
+void FillPortCombo(QComboBox* combo, const LoggerConfig& cfg, const CFormHost* host) {
     ComboResetContent(combo);
-    for (int n = 0; n < kPortTable; ++n)
-        if (cfg.PortPresence[n] == 1)
-            ComboAddString(combo, QStringLiteral("COM%1").arg(n));
+    for (int n = 0; n < kPortTable; ++n) {
+        if (cfg.PortPresence[n] != 1)
+            continue;
+        const int index = ComboAddString(combo, QStringLiteral("COM%1").arg(n));
+        if (host)
+            combo->setItemData(index, host->PortDescription(n), Qt::ToolTipRole);
+    }
     if (cfg.Link.PortName.isEmpty()) {
         if (combo->count() > 0)
             combo->setCurrentIndex(0);
@@ -46,6 +50,10 @@ CConfigFormView::CConfigFormView(int formNumber, CFormHost* host, QWidget* paren
       m_link(LinkPanelOf(formNumber) ? *LinkPanelOf(formNumber) : LinkPanelIds{}) {
     m_wndPortCombo = Item<QComboBox>(IDC_PORT);
     m_wndProgress = Item<QProgressBar>(m_link.progress);
+    if (m_wndPortCombo)
+        connect(m_wndPortCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+            m_wndPortCombo->setToolTip(m_wndPortCombo->itemData(index, Qt::ToolTipRole).toString());
+        });
     if (auto* send = Item<QPushButton>(m_link.send))
         connect(send, &QPushButton::clicked, this, [this] { OnSend(); });
     if (auto* retrieve = Item<QPushButton>(m_link.retrieve))
@@ -64,8 +72,17 @@ void CConfigFormView::BindLinkPanel() {
 void CConfigFormView::OnInitialUpdate() {
     CView::OnInitialUpdate();
     if (m_wndPortCombo)
-        FillPortCombo(m_wndPortCombo, Config());
+        FillPortCombo(m_wndPortCombo, Config(), Host());
     FillLists();
+}
+
+void CConfigFormView::RefreshPortList() {
+    if (!m_wndPortCombo)
+        return;
+    const QString shown = m_wndPortCombo->currentText();
+    FillPortCombo(m_wndPortCombo, Config(), Host());
+    if (!shown.isEmpty())
+        m_wndPortCombo->setEditText(shown);
 }
 
 void CConfigFormView::OnSend() {

@@ -30,7 +30,8 @@ const LinkPanelIds* LinkPanelOf(int formNumber);
 
 // Fills the port combo from PortPresence (entries 0-255, "COM<n>", kept in
 // text order) and shows PortName, or the first port when PortName is "".
-void FillPortCombo(QComboBox* combo, const LoggerConfig& cfg);
+// With a host, each item's tip tells what stands behind the port.
+void FillPortCombo(QComboBox* combo, const LoggerConfig& cfg, const CFormHost* host = nullptr);
 
 class CConfigFormView : public CView {
     Q_OBJECT
@@ -40,6 +41,10 @@ public:
     // Loads the controls and runs the update, then fills the port list and
     // the form's own item lists.
     void OnInitialUpdate() override;
+
+    // Fills the port list again from PortPresence (ports came or went) and
+    // keeps the port the combo shows, even one that is gone for the moment.
+    void RefreshPortList();
 
     // Send and Retrieve: store the form (a failed validation has shown its
     // message and does not stop the task), then ask for the task.

@@ -30,7 +30,7 @@ struct PortDescription {
 };
 
 // Where the system's knowledge is read; tests point these at trees of their
-// own.
+// own. An empty Proc leaves the holders out (reading /proc takes longest).
 struct SystemRoots {
     QString Sys = QStringLiteral("/sys");
     QString SerialById = QStringLiteral("/dev/serial/by-id");

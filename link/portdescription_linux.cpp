@@ -111,7 +111,8 @@ PortDescription DescribePort(int port, const SystemRoots& roots) {
         return d;
     d.ById = FindById(d.Device, roots.SerialById);
     ReadUsbIdentity(d, roots);
-    d.Holders = ProcessesHolding(d.Device, roots.Proc);
+    if (!roots.Proc.isEmpty())
+        d.Holders = ProcessesHolding(d.Device, roots.Proc);
     return d;
 }
 
