@@ -124,6 +124,24 @@ TEST_F(CliLoggerTest, PortHeldByAnotherProcessExitsWith5) {
     EXPECT_TRUE(Wire().isEmpty());
 }
 
+// The verbose port list names the device behind the ports folder's link, and
+// for a port another program holds, that program.
+TEST_F(CliLoggerTest, VerbosePortListNamesTheDeviceAndItsHolder) {
+    const QString free = QStringLiteral("%1\t%2\t").arg(m_Port, m_Sim.SlavePath());
+    CliRun run = Cli({"ports", "--verbose"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(QString::fromLocal8Bit(run.out).contains(free)) << run.out.constData();
+
+    PortHolder holder(kSimPort);
+    ASSERT_TRUE(holder.Holding());
+    run = Cli({"ports", "--verbose"});
+    const QString held = QString::fromLocal8Bit(run.out);
+    const QString line = held.section(free, 1).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(line.contains(QStringLiteral("(process %1)").arg(holder.Pid())))
+        << run.out.constData();
+    EXPECT_EQ(Cli({"ports"}).out.contains(m_Port.toLatin1() + "\n"), false);
+}
+
 // A user outside the device's group learns which group to join instead of
 // being sent to check the bit rate.
 TEST_F(CliLoggerTest, NoPermissionNamesTheGroupToJoin) {
