@@ -1,10 +1,58 @@
-# corvina_gtest(NAME SOURCES src... LIBS lib...)
-# Builds one GoogleTest executable and registers its cases with CTest.
+# Test registration shared by every test folder.
+#
+# Labels: GoogleTest executables are the core's tests ("core"); tests that run
+# more than one thread (a simulated logger, a pseudo-terminal peer, a worker)
+# are labelled "threads": the folders listed in CORVINA_THREADED_TEST_DIRS and
+# any test registered with THREADS. A test is both as "core-threads" (one
+# label: the test discovery cannot pass a list), so `ctest -L core` and
+# `ctest -L threads` each select all of theirs. The targets corvina_core_tests
+# and corvina_threads_tests build just those executables, for the sanitizer
+# trees.
 include(GoogleTest)
+
+set(CORVINA_THREADED_TEST_DIRS tasks live loggersim link)
+
+# The label of a test executable registered from the current folder; `core`
+# is true for the core's tests.
+function(corvina_test_label name core threads out)
+    get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    if(threads OR dir IN_LIST CORVINA_THREADED_TEST_DIRS)
+        set_property(GLOBAL APPEND PROPERTY CORVINA_THREADS_TESTS ${name})
+        set(threads TRUE)
+    endif()
+    if(core)
+        set_property(GLOBAL APPEND PROPERTY CORVINA_CORE_TESTS ${name})
+    endif()
+    if(core AND threads)
+        set(${out} core-threads PARENT_SCOPE)
+    elseif(core)
+        set(${out} core PARENT_SCOPE)
+    elseif(threads)
+        set(${out} threads PARENT_SCOPE)
+    else()
+        set(${out} "" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# corvina_gtest(NAME [THREADS] SOURCES src... LIBS lib...)
+# Builds one GoogleTest executable and registers its cases with CTest.
 function(corvina_gtest name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    corvina_test_label(${name} TRUE "${ARG_THREADS}" label)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label})
+endfunction()
+
+# Builds the executables of the labelled tests (call once, at the end).
+function(corvina_label_targets)
+    foreach(label core threads)
+        string(TOUPPER ${label} upper)
+        get_property(tests GLOBAL PROPERTY CORVINA_${upper}_TESTS)
+        add_custom_target(corvina_${label}_tests)
+        if(tests)
+            add_dependencies(corvina_${label}_tests ${tests})
+        endif()
+    endforeach()
 endfunction()
