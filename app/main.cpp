@@ -6,6 +6,9 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Wayland compositors and docks match the window to its menu entry (and
+    // icon) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.corvinasetup.CorvinaSetup"));
     corvina::StartupOptions options;
     QString error;
     if (!corvina::ParseStartupArguments(QApplication::arguments(), &options, &error)) {

@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -87,6 +88,7 @@ CMainFrame::CMainFrame(CTessarSetupDoc& doc, QWidget* parent) : QMainWindow(pare
     AddView(analog, AFX_IDW_PANE_FIRST);
     m_pActiveView = analog;
     m_paneHost->setCurrentWidget(analog);
+    CheckActiveFormButton();
     m_doc.SetViews(this);
     SetMainWindow(this);
     UpdateTitle();
@@ -232,6 +234,9 @@ void CMainFrame::SwitchView(int nView) {
     m_bFormEdited = false;
     CView* pNewView = FindView(nView);
     if (!pOldActiveView || !pNewView) {
+        // A button pressed for a form that does not exist keeps the visible
+        // form's button checked.
+        CheckActiveFormButton();
         UpdateTitle();
         return;
     }
@@ -242,7 +247,24 @@ void CMainFrame::SwitchView(int nView) {
     pNewView->SetDlgCtrlID(AFX_IDW_PANE_FIRST);
     UpdateAllViews();
     pNewView->UpdateData(false);
+    CheckActiveFormButton();
     UpdateTitle();
+}
+
+void CMainFrame::SwitchToNeighbourForm(int step) {
+    const int nView = FormNumberOfView(m_pActiveView);
+    if (nView == 0)
+        return;
+    SwitchView((nView - 1 + step % kFormCount + kFormCount) % kFormCount + 1);
+}
+
+// The group is exclusive: checking one form's command unchecks the others.
+void CMainFrame::CheckActiveFormButton() {
+    const FormInfo* form = FindForm(FormNumberOfView(m_pActiveView));
+    if (!form)
+        return;
+    if (QAction* a = CommandAction(form->command))
+        a->setChecked(true);
 }
 
 void CMainFrame::UpdateAllViews() {
@@ -375,8 +397,14 @@ void CMainFrame::CreateMenus() {
     for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
         if (QAction* a = CommandAction(id))
             a->setEnabled(false);
+    // Exit (and its key) closes the window, so the same questions come first
+    // as for the window's own close button.
     if (QAction* exit = CommandAction(ID_APP_EXIT))
         connect(exit, &QAction::triggered, this, &QWidget::close);
+    if (QAction* next = CommandAction(ID_VIEW_NEXT_FORM))
+        connect(next, &QAction::triggered, this, [this] { SwitchToNeighbourForm(1); });
+    if (QAction* previous = CommandAction(ID_VIEW_PREV_FORM))
+        connect(previous, &QAction::triggered, this, [this] { SwitchToNeighbourForm(-1); });
 }
 
 void CMainFrame::CreateToolBar() {
@@ -387,14 +415,24 @@ void CMainFrame::CreateToolBar() {
     m_wndToolBar->setMovable(true);
     m_wndToolBar->setFloatable(true);
     m_wndToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_formActions = new QActionGroup(this);
+    m_formActions->setExclusive(true);
     bool first = true;
     for (const auto& b : res.toolbar) {
         if (!first)
             m_wndToolBar->addSeparator();
         first = false;
-        auto* action = m_wndToolBar->addAction(b.label);
-        action->setObjectName(QString::number(b.command));
-        m_actions[b.command] = action;
+        // The View menu's entry of the form, when there is one, is the same
+        // command: its key and its check mark go with the button.
+        QAction* action = CommandAction(b.command);
+        if (!action) {
+            action = new QAction(b.label, this);
+            action->setObjectName(QString::number(b.command));
+            m_actions[b.command] = action;
+        }
+        action->setCheckable(true);
+        m_formActions->addAction(action);
+        m_wndToolBar->addAction(action);
         const int nView = FormFromCommand(b.command);
         connect(action, &QAction::triggered, this, [this, nView] { SwitchView(nView); });
         if (auto* button = qobject_cast<QToolButton*>(m_wndToolBar->widgetForAction(action))) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QAction;
+class QActionGroup;
 class QFontMetrics;
 class QLabel;
 class QMenu;
@@ -60,6 +61,9 @@ public:
     // model after every form has been updated. A number without a form only
     // stores the visible one.
     void SwitchView(int nView);
+    // Shows the form step places after the visible one in the toolbar's order
+    // (1 next, -1 previous), going round from the last form to the first.
+    void SwitchToNeighbourForm(int step);
     // The form whose child identifier is id, or null.
     CView* FindView(int id) const;
     // The document's views in the order they were created.
@@ -116,11 +120,14 @@ private:
     void ConnectTaskRunner();
     void WatchUserEdits(CView* view);
     void OnUserEdit();
+    void CheckActiveFormButton();
 
     CTessarSetupDoc& m_doc;
     // Members in the order the frame's own layout needs them.
     QStatusBar* m_wndStatusBar = nullptr;
     QToolBar* m_wndToolBar = nullptr;
+    // The nine form commands, of which the visible form's is checked.
+    QActionGroup* m_formActions = nullptr;
     QLabel* m_messagePane = nullptr;
     std::map<int, QLabel*> m_indicators; // key: Qt key of the lock
     QStackedWidget* m_paneHost = nullptr;

@@ -7,6 +7,7 @@
 #include "portprobe.h"
 #include "reportcommands.h"
 #include "shellresources.h"
+#include "windowplacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,7 +76,8 @@ bool CTessarSetupApp::InitInstance(const StartupOptions& options) {
 
     m_pMainWnd = std::make_unique<CMainFrame>(m_doc);
     m_pMainWnd->setWindowIcon(QIcon(QStringLiteral(":/bitmaps/128.png")));
-    m_pMainWnd->SetCloseGuard([this] { return QueryClose(); });
+    m_pMainWnd->SetCloseGuard([this] { return OnCloseMainWindow(); });
+    RestoreWindowPlacement(*m_settings, *m_pMainWnd);
     ConnectCommands();
     m_pMainWnd->SetRecentFiles(m_recent.Entries());
 
@@ -245,6 +247,14 @@ bool CTessarSetupApp::SaveModified() {
 
 bool CTessarSetupApp::QueryClose() {
     return m_pMainWnd->QueryStopTask() && SaveModified();
+}
+
+bool CTessarSetupApp::OnCloseMainWindow() {
+    if (!QueryClose())
+        return false;
+    SaveWindowPlacement(*m_settings, *m_pMainWnd);
+    m_settings->sync();
+    return true;
 }
 
 bool CTessarSetupApp::DoSave(const QString& path) {

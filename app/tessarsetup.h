@@ -64,6 +64,9 @@ public:
     // Before the main window closes: a running retrieve, send or reset is
     // stopped only when the user agrees, then SaveModified.
     bool QueryClose();
+    // The main window's close guard: QueryClose, and when the window may
+    // close, its placement is kept for the next run.
+    bool OnCloseMainWindow();
 
     // The file dialogs. A chooser returns the file name picked, or "" when
     // the dialog was cancelled; tests replace it.

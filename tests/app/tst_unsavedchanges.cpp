@@ -1,6 +1,7 @@
 // Unsaved changes are never lost without a question: the title's mark, the
-// "Save changes?" question before Close, New, Open and a recent file, Save As
-// asking about the file it will really replace, and the recent-file entries.
+// "Save changes?" question before Close (also by Ctrl+Q), New, Open and a
+// recent file, Save As asking about the file it will really replace, and the
+// recent-file entries.
 #include "apptestfixture.h"
 #include "shellresources.h"
 #include "view.h"
@@ -134,7 +135,7 @@ void TestUnsavedChanges::saveAndRefreshClearTheMark() {
 void TestUnsavedChanges::questionBeforeReplacingTheConfiguration_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("answer");
-    for (const char* action : {"close", "new", "open", "recent"}) {
+    for (const char* action : {"close", "ctrl+q", "new", "open", "recent"}) {
         QTest::addRow("%s, Save", action) << action << int(QMessageBox::Save);
         QTest::addRow("%s, Discard", action) << action << int(QMessageBox::Discard);
         QTest::addRow("%s, Cancel", action) << action << int(QMessageBox::Cancel);
@@ -166,6 +167,14 @@ void TestUnsavedChanges::questionBeforeReplacingTheConfiguration() {
     bool done = false;
     if (action == u"close") {
         done = f->close();
+    } else if (action == u"ctrl+q") {
+        // The key goes where typing goes: the field just typed into.
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        auto* name = f->GetActiveView()->Item<QLineEdit>(IDC_NAME);
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Q, Qt::ControlModifier);
+        done = !f->isVisible();
     } else if (action == u"new") {
         done = fx.app->OnFileNew();
     } else if (action == u"open") {
@@ -183,7 +192,7 @@ void TestUnsavedChanges::questionBeforeReplacingTheConfiguration() {
     QCOMPARE(fx.questions[0].buttons,
              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     QCOMPARE(done, answer != QMessageBox::Cancel);
-    QCOMPARE(f->isVisible(), !(done && action == u"close"));
+    QCOMPARE(f->isVisible(), !(done && (action == u"close" || action == u"ctrl+q")));
     if (answer == QMessageBox::Save)
         QVERIFY(ReadAll(station).contains("Name Typed\r\n"));
     else
