@@ -5,9 +5,12 @@
 # are labelled "threads": the folders listed in CORVINA_THREADED_TEST_DIRS and
 # any test registered with THREADS. A test is both as "core-threads" (one
 # label: the test discovery cannot pass a list), so `ctest -L core` and
-# `ctest -L threads` each select all of theirs. The targets corvina_core_tests
-# and corvina_threads_tests build just those executables, for the sanitizer
-# trees.
+# `ctest -L threads` each select all of theirs. Tests that start programs
+# through QProcess are registered with SPAWNS and carry "-spawns" as well:
+# ThreadSanitizer's runtime cannot follow the clone() QProcess starts programs
+# with, so its tree leaves them out (-LE spawns). The targets
+# corvina_core_tests and corvina_threads_tests build the executables of each
+# label, for the sanitizer trees.
 include(GoogleTest)
 
 set(CORVINA_THREADED_TEST_DIRS tasks live loggersim link)
@@ -34,13 +37,16 @@ function(corvina_test_label name core threads out)
     endif()
 endfunction()
 
-# corvina_gtest(NAME [THREADS] SOURCES src... LIBS lib...)
+# corvina_gtest(NAME [THREADS] [SPAWNS] SOURCES src... LIBS lib...)
 # Builds one GoogleTest executable and registers its cases with CTest.
 function(corvina_gtest name)
-    cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS;SPAWNS" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
     corvina_test_label(${name} TRUE "${ARG_THREADS}" label)
+    if(ARG_SPAWNS)
+        string(APPEND label -spawns)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label})
 endfunction()
