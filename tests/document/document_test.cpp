@@ -1,6 +1,7 @@
 #include "activity.h"
 #include "configparser.h"
 #include "configscript.h"
+#include "documentfixture.h"
 #include "tessarsetupdoc.h"
 
 #include <QBuffer>
@@ -135,38 +136,7 @@ std::vector<std::string> SameFields(const QByteArray& a, const QByteArray& b) {
     return same;
 }
 
-class DocumentTest : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        ActivityFlags = 0;
-        // The catalogue is read from the working directory; keep it out of the way.
-        saved_ = QDir::currentPath();
-        QDir::setCurrent(dir_.path());
-        ASSERT_TRUE(doc_.OnNewDocument());
-    }
-    void TearDown() override {
-        ActivityFlags = 0;
-        QDir::setCurrent(saved_);
-    }
-
-    QString Path(const char* name) const { return dir_.filePath(name); }
-
-    static QByteArray Read(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    static void Write(const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-
-    QTemporaryDir dir_;
-    QString saved_;
-    LoggerConfig cfg_;
-    CTessarSetupDoc doc_{cfg_};
-};
+class DocumentTest : public test::DocumentFixture {};
 
 TEST_F(DocumentTest, SaveNewOpenRestoresEveryCarriedField) {
     FillEverything(cfg_, 1);

@@ -1,6 +1,7 @@
 // What counts as an unsaved change, and when the document takes its saved
 // state: after new, open and save, never after a failed save or open.
 #include "activity.h"
+#include "documentfixture.h"
 #include "savedstate.h"
 #include "tessarsetupdoc.h"
 
@@ -71,26 +72,7 @@ TEST(SavedState, DiffersBeforeAnythingWasTakenOrWhenTheTakenStateWasUnwritable) 
     EXPECT_FALSE(saved.Differs(cfg));
 }
 
-class DocumentModifiedTest : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        ActivityFlags = 0;
-        saved_ = QDir::currentPath();
-        QDir::setCurrent(dir_.path());
-        ASSERT_TRUE(doc_.OnNewDocument());
-    }
-    void TearDown() override {
-        ActivityFlags = 0;
-        QDir::setCurrent(saved_);
-    }
-    QString Path(const char* name) const { return dir_.filePath(name); }
-
-    QTemporaryDir dir_;
-    QString saved_;
-    LoggerConfig cfg_;
-    CTessarSetupDoc doc_{cfg_};
-};
+class DocumentModifiedTest : public test::DocumentFixture {};
 
 TEST_F(DocumentModifiedTest, NewOpenAndSaveTakeTheSavedState) {
     EXPECT_FALSE(doc_.IsModified());
