@@ -5,6 +5,7 @@
 #include <QMetaObject>
 
 #include <memory>
+#include <utility>
 
 namespace corvina {
 
@@ -15,8 +16,7 @@ public:
 
     void SetProgress(int percent) override {
         CTaskRunner* runner = &m_Runner;
-        QMetaObject::invokeMethod(
-            runner, [runner, percent] { Q_EMIT runner->progress(percent); }, Qt::QueuedConnection);
+        runner->Post([runner, percent] { Q_EMIT runner->progress(percent); });
     }
 
     void ShowError(const QString& caption, const QString& text) override {
@@ -67,18 +67,15 @@ bool CTaskRunner::Start(LoggerTaskKind task, const LoggerConfig& config) {
         CWorkerHost host(*this, clock);
         CCommandExchange exchange(theSerialPort, pacing);
         exchange.SetAbandonFlag(&m_bAbandon);
-        auto outcome = std::make_shared<TaskOutcome>(RunLoggerTask(task, *start, host, exchange));
+        TaskOutcome outcome = RunLoggerTask(task, *start, host, exchange);
         if (m_bAbandon)
             return;
         // Should the runner be going away meanwhile, its destructor waits for
-        // this thread and the queued call dies with the object.
-        QMetaObject::invokeMethod(
-            this,
-            [this, outcome, run] {
-                if (run == m_nRun && m_bRunning)
-                    Finish(*outcome);
-            },
-            Qt::QueuedConnection);
+        // this thread and the posted call dies with the object.
+        Post([this, outcome = std::move(outcome), run] {
+            if (run == m_nRun && m_bRunning)
+                Finish(outcome);
+        });
     });
     return true;
 }
@@ -99,19 +96,38 @@ void CTaskRunner::ShowErrorFromWorker(const QString& caption, const QString& tex
         std::lock_guard lock(m_Mutex);
         shown = m_nMessagesShown;
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, caption, text] {
-            // A task stopped meanwhile has nobody waiting for the answer.
-            if (!m_bAbandon)
-                Q_EMIT errorMessage(caption, text);
-            std::lock_guard lock(m_Mutex);
-            ++m_nMessagesShown;
-            m_Acknowledged.notify_all();
-        },
-        Qt::QueuedConnection);
+    Post([this, caption, text] {
+        // A task stopped meanwhile has nobody waiting for the answer.
+        if (!m_bAbandon)
+            Q_EMIT errorMessage(caption, text);
+        std::lock_guard lock(m_Mutex);
+        ++m_nMessagesShown;
+        m_Acknowledged.notify_all();
+    });
     std::unique_lock lock(m_Mutex);
     m_Acknowledged.wait(lock, [&] { return m_nMessagesShown > shown || m_bAbandon.load(); });
+}
+
+void CTaskRunner::Post(std::function<void()> call) {
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Mailbox.push_back(std::move(call));
+    }
+    QMetaObject::invokeMethod(this, "DeliverMail", Qt::QueuedConnection);
+}
+
+void CTaskRunner::DeliverMail() {
+    for (;;) {
+        std::function<void()> call;
+        {
+            std::lock_guard lock(m_Mutex);
+            if (m_Mailbox.empty())
+                return;
+            call = std::move(m_Mailbox.front());
+            m_Mailbox.pop_front();
+        }
+        call();
+    }
 }
 
 } // namespace corvina

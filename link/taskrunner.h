@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -69,6 +70,13 @@ private:
 
     void Finish(const TaskOutcome& outcome);
     void ShowErrorFromWorker(const QString& caption, const QString& text);
+    // The worker hands everything over by posting calls: each is moved into
+    // the mailbox under m_Mutex and run on the runner's thread, which takes it
+    // out under the same lock. The lock orders the worker's writes before the
+    // runner's reads for every tool that checks threads; the queued call that
+    // wakes the runner carries nothing.
+    void Post(std::function<void()> call);
+    Q_INVOKABLE void DeliverMail();
 
     TaskPacing m_Pacing;
     std::function<QDateTime()> m_Clock;
@@ -80,7 +88,8 @@ private:
     std::atomic<bool> m_bAbandon{false};
     std::mutex m_Mutex;
     std::condition_variable m_Acknowledged;
-    quint64 m_nMessagesShown = 0; // guarded by m_Mutex
+    quint64 m_nMessagesShown = 0;                // guarded by m_Mutex
+    std::deque<std::function<void()>> m_Mailbox; // guarded by m_Mutex
 };
 
 } // namespace corvina
