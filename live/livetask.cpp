@@ -49,12 +49,15 @@ int LiveViewThread(const LiveTaskSetup& setup, CLiveTaskHost& host, CLiveStop& s
             const uint32_t n = port.ReadEx(buffer, sizeof buffer);
             if (n > 0) {
                 LiveBatch batch;
+                const QDateTime received = QDateTime::currentDateTime();
                 for (const LiveLine& line : splitter.Append(LiveTextFromBytes({buffer, n}))) {
                     batch.LastLine = line.Text;
                     if (line.TooLong)
                         continue;
-                    if (auto row = ParseLiveRow(line.Text, setup.Separator, columns))
+                    if (auto row = ParseLiveRow(line.Text, setup.Separator, columns)) {
+                        row->Received = received;
                         batch.Rows.push_back(std::move(*row));
+                    }
                 }
                 batch.Pending = splitter.Pending();
                 host.Received(std::move(batch));
