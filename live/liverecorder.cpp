@@ -13,7 +13,8 @@ QString CLiveRecorder::ReceivedText(const QDateTime& when) {
 
 bool CLiveRecorder::Start(const QString& path, const QStringList& captions) {
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Unbuffered: every row goes to the system with its own write.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         m_strName = path;
         m_strError = file->errorString();
         return false;
@@ -27,6 +28,7 @@ bool CLiveRecorder::Start(std::unique_ptr<QIODevice> device, const QString& name
     m_strName = name;
     m_strError.clear();
     m_nRows = 0;
+    m_nWholeBytes = 0;
     m_nColumns = static_cast<int>(captions.size());
     m_device = std::move(device);
     return WriteBytes(m_writer.Utf8Line(captions + QStringList{QLatin1String(kReceivedCaption)}));
@@ -50,6 +52,10 @@ bool CLiveRecorder::Write(const QList<LiveRow>& rows) {
 
 bool CLiveRecorder::WriteBytes(const QByteArray& bytes) {
     if (m_device->write(bytes) != bytes.size()) {
+        // A row cut short would read as a row with wrong values: the file
+        // ends with the last whole row.
+        if (auto* file = qobject_cast<QFileDevice*>(m_device.get()))
+            file->resize(m_nWholeBytes);
         Fail(m_device->errorString());
         return false;
     }
@@ -59,6 +65,7 @@ bool CLiveRecorder::WriteBytes(const QByteArray& bytes) {
         Fail(file->errorString());
         return false;
     }
+    m_nWholeBytes += bytes.size();
     return true;
 }
 

@@ -9,6 +9,7 @@
 // every row, however many the table has dropped meanwhile.
 //
 // A write that fails (disk full, the file's medium gone) ends the recording:
+// the file is cut back to its last whole line where the system allows,
 // Write returns false, ErrorText() says why, and later rows are not
 // written. The caller goes on showing rows.
 #pragma once
@@ -63,6 +64,7 @@ private:
     QString m_strError;
     int m_nColumns = 0;
     qint64 m_nRows = 0;
+    qint64 m_nWholeBytes = 0; // the file's size up to its last whole line
 };
 
 } // namespace corvina

@@ -43,6 +43,9 @@ int LiveViewThread(const LiveTaskSetup& setup, CLiveTaskHost& host, CLiveStop& s
     try {
         CCommandExchange exchange(port);
         exchange.OpenTaskPort(setup.PortName, setup.PortSpeed);
+        // What waited in the input queue before the start is not live, and
+        // may hold rows of another format or the end of a cut row.
+        port.PurgeReceiveBuffer();
         CLiveLineSplitter splitter;
         char buffer[kLiveReadBytes];
         while (ActivityFlags.load() == kActivityLive && !stop.Requested()) {
