@@ -30,6 +30,7 @@ bool CLiveRecorder::Start(std::unique_ptr<QIODevice> device, const QString& name
     m_nRows = 0;
     m_nWholeBytes = 0;
     m_nColumns = static_cast<int>(captions.size());
+    m_captions = captions;
     m_device = std::move(device);
     return WriteBytes(m_writer.Utf8Line(captions + QStringList{QLatin1String(kReceivedCaption)}));
 }

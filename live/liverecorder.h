@@ -48,6 +48,8 @@ public:
     // The file (or the name given) of the current or last recording.
     QString Name() const { return m_strName; }
     qint64 RowsWritten() const { return m_nRows; }
+    // The captions the recording was started with (without "Received").
+    QStringList Captions() const { return m_captions; }
     // Why the last Start or Write failed; the system's own text.
     QString ErrorText() const { return m_strError; }
 
@@ -62,6 +64,7 @@ private:
     CCsvWriter m_writer = CCsvWriter::File();
     QString m_strName;
     QString m_strError;
+    QStringList m_captions;
     int m_nColumns = 0;
     qint64 m_nRows = 0;
     qint64 m_nWholeBytes = 0; // the file's size up to its last whole line
