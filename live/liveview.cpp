@@ -3,6 +3,7 @@
 #include "activity.h"
 #include "liveexport.h"
 #include "livemessages.h"
+#include "liveplot.h"
 #include "messagebox.h"
 
 #include <QApplication>
@@ -281,7 +282,16 @@ bool CLiveView::eventFilter(QObject* watched, QEvent* event) {
     return CView::eventFilter(watched, event);
 }
 
-void CLiveView::OnPlot() {}
+void CLiveView::OnPlot() {
+    if (!m_pPlot) {
+        m_pPlot = new CLivePlotWindow(m_pModel, this);
+        m_pPlot->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    FlushRows();
+    m_pPlot->show();
+    m_pPlot->raise();
+    m_pPlot->Redraw();
+}
 
 QString CLiveView::StateText() const {
     return m_pState ? m_pState->text() : QString();

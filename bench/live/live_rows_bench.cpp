@@ -5,10 +5,12 @@
 // show how wide, and that adding on top does not grow with the table.
 #include "liverows.h"
 #include "livetablemodel.h"
+#include "plotdecimation.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 
 #include <unistd.h>
 
@@ -156,6 +158,31 @@ void BM_MillionRowsOf130Columns(benchmark::State& state) {
     state.counters["last_batch_us"] = lastUs / kSample;
     state.SetItemsProcessed(state.iterations() * kRows);
 }
+// The live plot's points for a plot 1,000 pixels wide: a thousand rows and a
+// million give the same bounded number of points to draw (points_out), so
+// drawing costs the same; only this linear pass grows with the rows.
+void BM_DecimateForThePlot(benchmark::State& state) {
+    const auto n = static_cast<size_t>(state.range(0));
+    std::vector<QPointF> points;
+    points.reserve(n);
+    for (size_t k = 0; k < n; ++k)
+        points.emplace_back(double(k) * 1000.0,
+                            20.0 + std::sin(double(k) / 500.0) + (k % 7) * 0.01);
+    qsizetype out = 0;
+    for (auto _ : state) {
+        const QList<QPointF> drawn = DecimateMinMax(points, 1000);
+        out = drawn.size();
+        benchmark::DoNotOptimize(drawn.constData());
+    }
+    state.counters["points_out"] = double(out);
+    state.SetItemsProcessed(state.iterations() * int64_t(n));
+}
+BENCHMARK(BM_DecimateForThePlot)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_MillionRowsOf130Columns)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -3,6 +3,7 @@
 // an update stops a running task with its notification.
 #include "activity.h"
 #include "formhost.h"
+#include "liveplot.h"
 #include "liveview.h"
 #include "loggersim.h"
 #include "messagebox.h"
@@ -10,6 +11,7 @@
 #include "simanswers.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
@@ -20,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <csignal>
 #include <memory>
 #include <vector>
@@ -77,6 +80,7 @@ private Q_SLOTS:
     void rowsThatDoNotFitAreCountedAndNamedOnce();
     void recordingKeepsEveryRowWhileTheTableDropsOld();
     void aFailingRecordingStopsAloneTheRowsGoOn();
+    void plotFollowsTheTableWithBoundedPoints();
 
 private:
     void Click(int id) { QTest::mouseClick(m_view->Item<QPushButton>(id), Qt::LeftButton); }
@@ -584,6 +588,51 @@ void TestLiveView::aFailingRecordingStopsAloneTheRowsGoOn() {
     QCOMPARE(m_messages.size(), size_t(2));
     QVERIFY(m_messages[1].text.startsWith(QStringLiteral("Cannot record to /dev/full: ")));
     QVERIFY(!m_view->Recorder().IsRecording());
+}
+
+void TestLiveView::plotFollowsTheTableWithBoundedPoints() {
+    UseOutput(m_host.cfg, 0, QStringLiteral("Temp"));
+    UseOutput(m_host.cfg, 1, QStringLiteral("Hum"));
+    m_view->OnUpdate();
+    const QDateTime start(QDate(2026, 12, 12), QTime(8, 0));
+    const auto rows = [&](int from, int count) {
+        QList<LiveRow> list;
+        for (int n = from; n < from + count; ++n) {
+            const QDateTime when = start.addSecs(n);
+            list << LiveRow{
+                when.toString("dd.MM.yyyy"),
+                when.toString("hh:mm:ss"),
+                {QString::number(20 + std::sin(n / 50.0), 'f', 2), QStringLiteral("55")},
+                2,
+                {}};
+        }
+        return list;
+    };
+    m_view->Model()->InsertRowsOnTop(rows(0, 20000));
+    Click(IDC_LIVE_PLOT);
+    CLivePlotWindow* plot = m_view->PlotWindow();
+    QVERIFY(plot);
+    QVERIFY(QTest::qWaitForWindowExposed(plot));
+    QCOMPARE(plot->PlottedColumns(), QList<int>({2}));
+    const int width = plot->ChartView()->width();
+    QVERIFY(plot->DrawnPointCounts()[0] > 100);
+    QVERIFY(plot->DrawnPointCounts()[0] <= 2 * width + 2);
+
+    // Both columns; the table's batches come into the plot.
+    plot->SetPlottedColumns({2, 3});
+    QCOMPARE(plot->DrawnPointCounts().size(), 2);
+    m_view->Model()->RemoveAllRows();
+    m_view->Model()->InsertRowsOnTop(rows(0, 5));
+    QCOMPARE(plot->DrawnPointCounts(), QList<int>({5, 5}));
+    m_view->Model()->InsertRowsOnTop(rows(5, 3));
+    QCOMPARE(plot->DrawnPointCounts(), QList<int>({8, 8}));
+
+    // A new table (new columns at a start or an update): the choice stays
+    // where the column is still there.
+    m_host.cfg.Outputs[1].Input = QStringLiteral("0");
+    m_view->OnUpdate();
+    QCOMPARE(plot->PlottedColumns(), QList<int>({2}));
+    QCOMPARE(plot->DrawnPointCounts(), QList<int>({0}));
 }
 
 QTEST_MAIN(TestLiveView)
