@@ -176,6 +176,20 @@ TEST_F(CliLiveTest, EachRowReachesThePipeAtOnceAndASignalEndsWithZero) {
     EXPECT_TRUE(Wire().isEmpty());
 }
 
+TEST_F(CliLiveTest, AReaderThatGoesAwayEndsItWithZero) {
+    const LoggerConfig cfg = Outputs("Default");
+    Logger(cfg, 50);
+    // The command's own exit status, from behind `| head -n 3`.
+    QProcess process;
+    process.start(QStringLiteral("bash"),
+                  {"-c", QStringLiteral("'%1' live --port COM%2 | head -n 3; exit ${PIPESTATUS[0]}")
+                             .arg(QStringLiteral(CORVINASETUP_CLI))
+                             .arg(kSimPort)});
+    const LiveRun run = Finish(process);
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(run.out.size(), 3);
+}
+
 TEST_F(CliLiveTest, TheRecordingHoldsTheRowsPrinted) {
     const LoggerConfig cfg = Outputs("CSV");
     Logger(cfg, 100);

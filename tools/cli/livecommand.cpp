@@ -217,6 +217,9 @@ int Live(const QStringList& arguments) {
         return kExitCantCreate;
     }
 
+    // A reader that goes away (`| head`) ends the command through a failed
+    // write, not through SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     CLiveStop stop;
     CConsoleLiveHost host(stop, csv.isEmpty() ? nullptr : &recorder,
                           static_cast<int>(setup.Columns.size()));
