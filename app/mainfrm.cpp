@@ -397,6 +397,17 @@ void CMainFrame::CreateMenus() {
     for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
         if (QAction* a = CommandAction(id))
             a->setEnabled(false);
+    // Copy works on the live table's selected rows while that table has the
+    // focus; elsewhere the focused control keeps its own Ctrl+C.
+    if (QAction* copy = CommandAction(ID_EDIT_COPY)) {
+        connect(qApp, &QApplication::focusChanged, copy, [copy](QWidget*, QWidget* now) {
+            copy->setEnabled(CLiveView::CopyTarget(now) != nullptr);
+        });
+        connect(copy, &QAction::triggered, this, [] {
+            if (CLiveView* live = CLiveView::CopyTarget(QApplication::focusWidget()))
+                live->CopySelection();
+        });
+    }
     // Exit (and its key) closes the window, so the same questions come first
     // as for the window's own close button.
     if (QAction* exit = CommandAction(ID_APP_EXIT))

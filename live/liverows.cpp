@@ -58,6 +58,7 @@ std::optional<LiveRow> ParseLiveRow(QStringView line, std::optional<char> separa
         }
     }
     QStringView rest = line;
+    bool usedUp = false; // the last field has been taken
     const auto takeField = [&](bool skipBlanks) {
         while (skipBlanks && rest.startsWith(u' '))
             rest = rest.mid(1);
@@ -66,6 +67,7 @@ std::optional<LiveRow> ParseLiveRow(QStringView line, std::optional<char> separa
         if (at < 0) {
             field = rest.toString();
             rest = {};
+            usedUp = true;
         } else {
             field = rest.left(at).toString();
             rest = rest.mid(at + 1);
@@ -76,8 +78,16 @@ std::optional<LiveRow> ParseLiveRow(QStringView line, std::optional<char> separa
     row.Date = takeField(false);
     row.Time = takeField(true);
     row.Values.reserve(qMax(columns, 0));
-    for (int k = 0; k < columns; ++k)
+    for (int k = 0; k < columns; ++k) {
+        const bool present = !usedUp;
         row.Values << takeField(true);
+        if (present)
+            ++row.FieldCount;
+    }
+    while (!usedUp) {
+        takeField(true);
+        ++row.FieldCount;
+    }
     return row;
 }
 

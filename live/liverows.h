@@ -11,6 +11,7 @@
 #include "loggerconfig.h"
 
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,12 @@ struct LiveRow {
     QString Date;
     QString Time;
     QStringList Values; // one per data column; empty where the line had no field
+    // How many values the line carried after its time, counted even beyond
+    // the data columns: differs from Values.size() when the logger's outputs
+    // and the table's columns disagree.
+    int FieldCount = 0;
+    // When this PC received the line (set by the live task; invalid else).
+    QDateTime Received;
 };
 
 // True when the line starts as "%02d.%02d.%4d" reads a date: up to two digits,
@@ -53,8 +60,8 @@ bool LiveLineHasDate(QStringView line);
 // of the line); blanks before the time and before every value are skipped.
 // Once the line is used up, the remaining cells stay empty: a short line never
 // repeats a value into columns it has none for. Fields beyond the columns
-// are ignored. Without a separator (a format that names none) the first blank
-// or comma of the line is the separator; a line with neither is all date.
+// are ignored (but counted in FieldCount). Without a separator (a format that names none) the first
+// blank or comma of the line is the separator; a line with neither is all date.
 std::optional<LiveRow> ParseLiveRow(QStringView line, std::optional<char> separator, int columns);
 
 // The text of one read: every byte the character of the same value (the

@@ -9,63 +9,61 @@ CLiveTableModel::CLiveTableModel(QObject* parent) : QAbstractTableModel(parent) 
 void CLiveTableModel::SetDataColumns(const QStringList& captions) {
     beginResetModel();
     m_captions = QStringList{QStringLiteral("Date"), QStringLiteral("Time")} + captions;
-    m_strCells.clear();
-    m_cellStarts.clear();
-    m_rowFirstCells.clear();
+    m_store.Clear();
     endResetModel();
 }
 
 void CLiveTableModel::RemoveAllRows() {
-    if (m_rowFirstCells.empty())
+    if (m_store.IsEmpty())
         return;
     beginRemoveRows({}, 0, rowCount() - 1);
-    m_strCells.clear();
-    m_cellStarts.clear();
-    m_rowFirstCells.clear();
+    m_store.Clear();
     endRemoveRows();
 }
 
-void CLiveTableModel::AddCell(const QString& text) {
-    m_cellStarts.push_back(m_strCells.size());
-    m_strCells += text;
+void CLiveTableModel::RemoveBottomRows(qsizetype n) {
+    n = qMin(n, m_store.Size());
+    if (n <= 0)
+        return;
+    const int rows = rowCount();
+    beginRemoveRows({}, rows - static_cast<int>(n), rows - 1);
+    m_store.DropOldest(n);
+    endRemoveRows();
 }
 
-void CLiveTableModel::InsertRowsOnTop(const QList<LiveRow>& rows) {
+void CLiveTableModel::SetCapacity(qsizetype rows) {
+    RemoveBottomRows(m_store.Size() - qMax<qsizetype>(1, rows));
+    m_store.SetCapacity(rows);
+}
+
+qsizetype CLiveTableModel::InsertRowsOnTop(const QList<LiveRow>& rows) {
     if (rows.isEmpty())
-        return;
+        return 0;
     const int dataColumns = columnCount() - kFirstDataColumn;
-    beginInsertRows({}, 0, static_cast<int>(rows.size()) - 1);
-    for (const LiveRow& row : rows) {
-        m_rowFirstCells.push_back(static_cast<qsizetype>(m_cellStarts.size()));
-        AddCell(row.Date);
-        AddCell(row.Time);
-        const qsizetype n = qMin<qsizetype>(row.Values.size(), dataColumns);
-        for (qsizetype k = 0; k < n; ++k)
-            AddCell(row.Values[k]);
-    }
+    // Of a batch larger than the table only its newest rows can stay.
+    const qsizetype skip = qMax<qsizetype>(0, rows.size() - m_store.Capacity());
+    const qsizetype adding = rows.size() - skip;
+    const qsizetype drop = qMax<qsizetype>(0, m_store.Size() + adding - m_store.Capacity());
+    RemoveBottomRows(drop);
+    beginInsertRows({}, 0, static_cast<int>(adding) - 1);
+    for (qsizetype k = skip; k < rows.size(); ++k)
+        m_store.Append(rows[k], dataColumns);
     endInsertRows();
+    return drop;
 }
 
 QString CLiveTableModel::Cell(int row, int column) const {
-    const auto rows = static_cast<qsizetype>(m_rowFirstCells.size());
-    if (row < 0 || row >= rows || column < 0)
+    if (row < 0 || row >= rowCount() || column >= columnCount())
         return {};
-    const qsizetype stored = rows - 1 - row; // the newest row is on top
-    const qsizetype first = m_rowFirstCells[stored];
-    const qsizetype end = stored + 1 < rows ? m_rowFirstCells[stored + 1]
-                                            : static_cast<qsizetype>(m_cellStarts.size());
-    const qsizetype cell = first + column;
-    if (cell >= end)
-        return {};
-    const qsizetype from = m_cellStarts[cell];
-    const qsizetype to = cell + 1 < static_cast<qsizetype>(m_cellStarts.size())
-                             ? m_cellStarts[cell + 1]
-                             : m_strCells.size();
-    return m_strCells.mid(from, to - from);
+    return m_store.Cell(StoreIndex(row), column);
+}
+
+QStringList CLiveTableModel::RowCells(int row) const {
+    return m_store.RowCells(StoreIndex(row), columnCount());
 }
 
 int CLiveTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rowFirstCells.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_store.Size());
 }
 
 int CLiveTableModel::columnCount(const QModelIndex& parent) const {

@@ -43,18 +43,24 @@ int LiveViewThread(const LiveTaskSetup& setup, CLiveTaskHost& host, CLiveStop& s
     try {
         CCommandExchange exchange(port);
         exchange.OpenTaskPort(setup.PortName, setup.PortSpeed);
+        // What waited in the input queue before the start is not live, and
+        // may hold rows of another format or the end of a cut row.
+        port.PurgeReceiveBuffer();
         CLiveLineSplitter splitter;
         char buffer[kLiveReadBytes];
         while (ActivityFlags.load() == kActivityLive && !stop.Requested()) {
             const uint32_t n = port.ReadEx(buffer, sizeof buffer);
             if (n > 0) {
                 LiveBatch batch;
+                const QDateTime received = QDateTime::currentDateTime();
                 for (const LiveLine& line : splitter.Append(LiveTextFromBytes({buffer, n}))) {
                     batch.LastLine = line.Text;
                     if (line.TooLong)
                         continue;
-                    if (auto row = ParseLiveRow(line.Text, setup.Separator, columns))
+                    if (auto row = ParseLiveRow(line.Text, setup.Separator, columns)) {
+                        row->Received = received;
                         batch.Rows.push_back(std::move(*row));
+                    }
                 }
                 batch.Pending = splitter.Pending();
                 host.Received(std::move(batch));

@@ -263,3 +263,29 @@ TEST(LiveLineSplitter, ATooLongLineInOneReadIsMarked) {
 }
 
 } // namespace
+
+// How many values a line carried, also beyond the table's columns: what the
+// notice about rows that do not fit the table counts.
+TEST(LiveRowFieldCount, CountsTheValuesAfterTheTime) {
+    const struct {
+        const char* line;
+        const char* format;
+        int columns;
+        int fields;
+    } cases[] = {
+        {"12.03.2019 10:15:00 1 2 3", "Default", 3, 3},
+        {"12.03.2019 10:15:00 1 2 3 4 5", "Default", 3, 5},
+        {"12.03.2019 10:15:00   1    2", "Default", 3, 2},
+        {"12.03.2019 10:15:00", "Default", 2, 0},
+        {"12.03.2019", "Default", 2, 0},
+        {"12.03.2019,10:15:00,1,,3,", "CSV", 1, 4},
+        {"12.03.2019,10:15:00,1,2", "CSV", 0, 2},
+    };
+    for (const auto& c : cases) {
+        const auto row = ParseLiveRow(QString::fromLatin1(c.line),
+                                      LiveFieldSeparator(QString::fromLatin1(c.format)), c.columns);
+        ASSERT_TRUE(row) << c.line;
+        EXPECT_EQ(row->FieldCount, c.fields) << c.line;
+        EXPECT_EQ(row->Values.size(), c.columns) << c.line;
+    }
+}

@@ -9,9 +9,14 @@
 #include "serialport.h"
 #include "simanswers.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 
 namespace corvina {
@@ -54,6 +59,7 @@ private Q_SLOTS:
 
     void switchingAwayStopsTheTaskWithOneNotification();
     void closingTheProgramEndsARunningTask();
+    void editCopyCopiesTheLiveTablesSelectedRows();
 
 private:
     CLiveView* Live() const { return qobject_cast<CLiveView*>(m_fx->Frame()->GetActiveView()); }
@@ -97,6 +103,28 @@ void TestLiveFrame::closingTheProgramEndsARunningTask() {
     QVERIFY(timer.elapsed() < 2000);
     QCOMPARE(ActivityFlags.load(), 0u);
     QVERIFY(!theSerialPort.IsOpen());
+}
+
+void TestLiveFrame::editCopyCopiesTheLiveTablesSelectedRows() {
+    StartAndWaitForRows();
+    QTest::mouseClick(Live()->Item<QPushButton>(IDC_LIVE_STOP), Qt::LeftButton);
+    QTest::qWait(CLiveView::kRowBatchMs * 2);
+    auto* copy = m_fx->Frame()->findChild<QAction*>(QStringLiteral("57634"));
+    QVERIFY(copy);
+    QTableView* table = Live()->Table();
+    m_fx->Frame()->activateWindow();
+    table->setFocus();
+    QTRY_VERIFY(table->hasFocus());
+    QVERIFY(copy->isEnabled());
+    table->selectRow(1);
+    QApplication::clipboard()->clear();
+    copy->trigger();
+    CLiveTableModel* model = Live()->Model();
+    QCOMPARE(QApplication::clipboard()->text(),
+             QStringLiteral("Date\tTime\tTemp\n") + model->RowCells(1).join(u'\t') + u'\n');
+    // Elsewhere Copy is the focused control's own.
+    Live()->Item<QPushButton>(IDC_LIVE_START)->setFocus();
+    QTRY_VERIFY(!copy->isEnabled());
 }
 
 } // namespace corvina

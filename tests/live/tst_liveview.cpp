@@ -3,21 +3,31 @@
 // an update stops a running task with its notification.
 #include "activity.h"
 #include "formhost.h"
+#include "liveplot.h"
 #include "liveview.h"
 #include "loggersim.h"
 #include "messagebox.h"
 #include "serialport.h"
 #include "simanswers.h"
 
+#include <QApplication>
+#include <QChartView>
+#include <QClipboard>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <csignal>
 #include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace corvina;
 
@@ -63,6 +73,14 @@ private Q_SLOTS:
     void portFailureShowsItsMessageAndFreesTheLink();
     void closingTheFormEndsTheTask();
     void textLineShowsTheLastLineAndLoadsTheUnsplitText();
+    void copyPutsTheSelectedRowsWithTheHeaderOnTheClipboard();
+    void saveRowsWritesWhatTheTableHolds();
+    void arrivingRowsDoNotMoveWhatTheUserLooksAt();
+    void stateLineFollowsTheTask();
+    void rowsThatDoNotFitAreCountedAndNamedOnce();
+    void recordingKeepsEveryRowWhileTheTableDropsOld();
+    void aFailingRecordingStopsAloneTheRowsGoOn();
+    void plotFollowsTheTableWithBoundedPoints();
 
 private:
     void Click(int id) { QTest::mouseClick(m_view->Item<QPushButton>(id), Qt::LeftButton); }
@@ -75,7 +93,41 @@ private:
         m_sim.StartLive(intervalMs);
     }
 
+    // Rows straight into the table, oldest first: Date, Time, one value per
+    // data column.
+    void PutRows(int count) {
+        QList<LiveRow> rows;
+        for (int n = 0; n < count; ++n) {
+            LiveRow row;
+            row.Date = QStringLiteral("12.03.2019");
+            row.Time = QStringLiteral("10:00:%1").arg(n, 2, 10, QLatin1Char('0'));
+            for (int c = 2; c < m_view->Model()->columnCount(); ++c)
+                row.Values << QStringLiteral("%1.%2").arg(n).arg(c);
+            rows << row;
+        }
+        m_view->Model()->InsertRowsOnTop(rows);
+    }
+    QString PathAnswer(const char* name) {
+        const QString path = m_files.filePath(QString::fromLatin1(name));
+        m_view->SetAskPath([path](const QString&, const QString&) { return path; });
+        return path;
+    }
+    static QList<QByteArray> FileLines(const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QList<QByteArray> lines = f.readAll().split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        for (QByteArray& line : lines)
+            if (line.endsWith('\r'))
+                line.chop(1);
+        return lines;
+    }
+    int TopVisibleRow() const { return m_view->Table()->rowAt(0); }
+
     QTemporaryDir m_ports;
+    QTemporaryDir m_files;
     LoggerSim m_sim;
     TestHost m_host;
     std::unique_ptr<CLiveView> m_view;
@@ -308,6 +360,279 @@ void TestLiveView::textLineShowsTheLastLineAndLoadsTheUnsplitText() {
     QCOMPARE(m_view->LiveText(), QStringLiteral("typed"));
     m_view->UpdateData(false);
     QCOMPARE(text->text(), QStringLiteral("typed"));
+}
+
+void TestLiveView::copyPutsTheSelectedRowsWithTheHeaderOnTheClipboard() {
+    UseOutput(m_host.cfg, 0, QStringLiteral("Temp"));
+    UseOutput(m_host.cfg, 1, QStringLiteral("Hum, rel."));
+    m_view->OnUpdate();
+    PutRows(5);
+    QTableView* table = m_view->Table();
+    m_view->show();
+    table->setFocus();
+    QApplication::clipboard()->clear();
+    // Nothing selected: nothing copied.
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(QApplication::clipboard()->text().isEmpty());
+
+    table->selectRow(3);
+    table->selectionModel()->select(m_view->Model()->index(1, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    // In the table's order, newest first; the caption with a comma stays
+    // as it is between tabs.
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Date\tTime\tTemp\tHum, rel.\n"
+                                                               "12.03.2019\t10:00:03\t3.2\t3.3\n"
+                                                               "12.03.2019\t10:00:01\t1.2\t1.3\n"));
+    QCOMPARE(CLiveView::CopyTarget(table), m_view.get());
+    QCOMPARE(CLiveView::CopyTarget(m_view->Item<QLineEdit>(IDC_LIVE_TEXT)), nullptr);
+}
+
+void TestLiveView::saveRowsWritesWhatTheTableHolds() {
+    UseOutput(m_host.cfg, 0, QStringLiteral("Temp"));
+    m_view->OnUpdate();
+    m_view->Model()->SetCapacity(3);
+    PutRows(5);
+    const QString path = PathAnswer("rows.csv");
+    QTest::mouseClick(m_view->Item<QPushButton>(IDC_LIVE_SAVE_ROWS), Qt::LeftButton);
+    QCOMPARE(FileLines(path),
+             QList<QByteArray>({"Date,Time,Temp", "12.03.2019,10:00:02,2.2",
+                                "12.03.2019,10:00:03,3.2", "12.03.2019,10:00:04,4.2"}));
+    QVERIFY(m_messages.empty());
+
+    // Cancelled: nothing written, nothing said.
+    m_view->SetAskPath([](const QString&, const QString&) { return QString(); });
+    QTest::mouseClick(m_view->Item<QPushButton>(IDC_LIVE_SAVE_ROWS), Qt::LeftButton);
+    QVERIFY(m_messages.empty());
+
+    m_view->SetAskPath(
+        [this](const QString&, const QString&) { return m_files.filePath("none/rows.csv"); });
+    QTest::mouseClick(m_view->Item<QPushButton>(IDC_LIVE_SAVE_ROWS), Qt::LeftButton);
+    QCOMPARE(m_messages.size(), size_t(1));
+    QCOMPARE(m_messages[0].caption, QStringLiteral("Save Rows As"));
+    QVERIFY(m_messages[0].text.startsWith(QStringLiteral("The rows were not saved to")));
+    QCOMPARE(m_messages[0].icon, MessageIcon::Error);
+}
+
+void TestLiveView::arrivingRowsDoNotMoveWhatTheUserLooksAt() {
+    UseOutput(m_host.cfg, 0, QStringLiteral("Temp"));
+    LoggerWithOutputs(15);
+    m_view->resize(1000, 700);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    CLiveTableModel* model = m_view->Model();
+    QTableView* table = m_view->Table();
+    Click(IDC_LIVE_START);
+    QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() >= 60, 10000);
+
+    // At the top without a selection the newest rows come into view.
+    table->scrollToTop();
+    QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() >= 70, 5000);
+    QCOMPARE(TopVisibleRow(), 0);
+
+    // Scrolled down: the rows in view stay in view.
+    table->verticalScrollBar()->setValue(20);
+    QTest::qWait(50);
+    const int firstRow = TopVisibleRow();
+    QVERIFY(firstRow > 0);
+    const QString looked =
+        model->Cell(firstRow, 0) + model->Cell(firstRow, 1) + model->Cell(firstRow, 2);
+    int rows = model->rowCount();
+    QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() >= rows + 10, 5000);
+    QTest::qWait(50);
+    int top = TopVisibleRow();
+    QCOMPARE(model->Cell(top, 0) + model->Cell(top, 1) + model->Cell(top, 2), looked);
+
+    // At the top with a row selected: the selection and the view stay put.
+    table->scrollToTop();
+    table->selectRow(2);
+    const QString selected = model->Cell(2, 1) + model->Cell(2, 2);
+    const QString shown = model->Cell(0, 1) + model->Cell(0, 2);
+    rows = model->rowCount();
+    QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() >= rows + 10, 5000);
+    QTest::qWait(50);
+    const QModelIndexList picked = table->selectionModel()->selectedRows();
+    QCOMPARE(picked.size(), 1);
+    QCOMPARE(model->Cell(picked[0].row(), 1) + model->Cell(picked[0].row(), 2), selected);
+    top = TopVisibleRow();
+    QCOMPARE(model->Cell(top, 1) + model->Cell(top, 2), shown);
+    Click(IDC_LIVE_STOP);
+}
+
+void TestLiveView::stateLineFollowsTheTask() {
+    UseOutput(m_host.cfg, 0, QStringLiteral("Temp"));
+    QCOMPARE(m_view->StateText(), QStringLiteral("Stopped \u00b7 0 rows"));
+    LoggerWithOutputs(30);
+    Click(IDC_LIVE_START);
+    QVERIFY(m_view->StateText().startsWith(QStringLiteral("Running on COM7 at 115200 bit/s")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->Model()->rowCount() >= 3, 5000);
+    m_view->FlushRows();
+    const QString state = m_view->StateText();
+    QVERIFY2(state.contains(QStringLiteral("%1 rows").arg(m_view->Model()->rowCount())),
+             qPrintable(state));
+    QVERIFY2(state.contains(QStringLiteral("last row ") + m_view->Model()->Cell(0, 0) +
+                            QLatin1Char(' ') + m_view->Model()->Cell(0, 1)),
+             qPrintable(state));
+    QVERIFY(!state.contains(QStringLiteral("No row for")));
+
+    // The logger falls silent (service mode, a wrong bit rate): a warning.
+    m_view->SetSilenceWarningMs(400);
+    m_sim.StopLive();
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->StateText().contains(QStringLiteral(
+                                 "check the bit rate, and that the logger is not in service mode")),
+                             5000);
+    Click(IDC_LIVE_STOP);
+    QVERIFY(m_view->StateText().startsWith(QStringLiteral("Stopped \u00b7 ")));
+    QVERIFY(!m_view->StateText().contains(QStringLiteral("No row for")));
+}
+
+void TestLiveView::rowsThatDoNotFitAreCountedAndNamedOnce() {
+    // The logger writes three values, the program's outputs name two.
+    UseOutput(m_host.cfg, 0, QStringLiteral("Temp"), 0, 1);
+    UseOutput(m_host.cfg, 1, QStringLiteral("Hum"));
+    LoggerWithOutputs(30);
+    m_host.cfg.Outputs[1].Input = QStringLiteral("0");
+    Click(IDC_LIVE_START);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->Model()->rowCount() >= 3, 5000);
+    Click(IDC_LIVE_STOP);
+    QCOMPARE(m_view->NoticeText(), QStringLiteral("rows carry 3 values, the table has 2 columns: "
+                                                  "retrieve the logger's configuration"));
+    QTest::qWait(CLiveView::kRowBatchMs * 2);
+    m_view->RefreshState();
+    QVERIFY2(
+        m_view->StateText().contains(
+            QStringLiteral("%1 rows do not match the columns").arg(m_view->Model()->rowCount())),
+        qPrintable(m_view->StateText()));
+    QVERIFY(m_messages.empty()); // a notice, not a box in the way of every row
+
+    // Matching columns: no notice.
+    m_host.cfg.Outputs[1].Input = QStringLiteral("A1_X");
+    Click(IDC_LIVE_START);
+    QVERIFY(m_view->NoticeText().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->Model()->rowCount() >= 2, 5000);
+    Click(IDC_LIVE_STOP);
+    QVERIFY(m_view->NoticeText().isEmpty());
+}
+
+void TestLiveView::recordingKeepsEveryRowWhileTheTableDropsOld() {
+    UseOutput(m_host.cfg, 0, QStringLiteral("Temp"), 0, 1);
+    LoggerWithOutputs(20);
+    m_view->Model()->SetCapacity(5);
+    Click(IDC_LIVE_START);
+    const QString path = PathAnswer("rec.csv");
+    Click(IDC_LIVE_RECORD);
+    QCOMPARE(m_view->Item<QPushButton>(IDC_LIVE_RECORD)->text(), QStringLiteral("Stop Recording"));
+    QVERIFY(m_view->StateText().contains(QStringLiteral("recording to ") + path));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->Recorder().RowsWritten() >= 15, 10000);
+    Click(IDC_LIVE_STOP);
+    QTest::qWait(CLiveView::kRowBatchMs * 2);
+    m_view->FlushRows();
+    Click(IDC_LIVE_RECORD); // ends the recording
+    QCOMPARE(m_view->Item<QPushButton>(IDC_LIVE_RECORD)->text(), QStringLiteral("Record..."));
+
+    const QList<QByteArray> lines = FileLines(path);
+    CLiveTableModel* model = m_view->Model();
+    QCOMPARE(model->rowCount(), 5);
+    QCOMPARE(lines.size() - 1, int(m_view->Recorder().RowsWritten()));
+    QCOMPARE(lines[0], QByteArray("Date,Time,Temp,Max,Received"));
+    // The newest five recorded rows are the table's rows, newest on top.
+    for (int r = 0; r < 5; ++r) {
+        QList<QByteArray> cells = lines[lines.size() - 1 - r].split(',');
+        QVERIFY(QDateTime::fromString(QString::fromLatin1(cells.takeLast()), Qt::ISODateWithMs)
+                    .isValid());
+        QCOMPARE(QString::fromLatin1(cells.join(',')), model->RowCells(r).join(u','));
+    }
+    QVERIFY(m_messages.empty());
+}
+
+void TestLiveView::aFailingRecordingStopsAloneTheRowsGoOn() {
+    UseOutput(m_host.cfg, 0, QStringLiteral("Temp"));
+    LoggerWithOutputs(20);
+    // The disk fills up after a few rows: a file size limit of 300 bytes.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{300, old.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    const QString path = PathAnswer("rec.csv");
+    // Recording from before the start: the form shows the outputs' columns,
+    // so the start keeps the recording going.
+    m_view->OnUpdate();
+    Click(IDC_LIVE_RECORD);
+    Click(IDC_LIVE_START);
+    QVERIFY(m_view->Recorder().IsRecording());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_messages.empty(), 10000);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(m_messages.size(), size_t(1));
+    QCOMPARE(m_messages[0].caption, QStringLiteral("Record Rows"));
+    QVERIFY2(m_messages[0].text.startsWith(QStringLiteral("Recording to %1 stopped: ").arg(path)),
+             qPrintable(m_messages[0].text));
+    QVERIFY(!m_view->Recorder().IsRecording());
+    QCOMPARE(m_view->Item<QPushButton>(IDC_LIVE_RECORD)->text(), QStringLiteral("Record..."));
+    // The live view goes on.
+    QVERIFY(m_view->Runner().IsRunning());
+    const int rows = m_view->Model()->rowCount();
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->Model()->rowCount() > rows + 3, 5000);
+    Click(IDC_LIVE_STOP);
+    // What is in the file is whole lines.
+    const QList<QByteArray> lines = FileLines(path);
+    QCOMPARE(lines.size() - 1, int(m_view->Recorder().RowsWritten()));
+    for (const QByteArray& line : lines.mid(1))
+        QCOMPARE(line.count(','), 3);
+
+    // A target that takes nothing: the recording does not start.
+    m_view->SetAskPath([](const QString&, const QString&) { return QStringLiteral("/dev/full"); });
+    Click(IDC_LIVE_RECORD);
+    QCOMPARE(m_messages.size(), size_t(2));
+    QVERIFY(m_messages[1].text.startsWith(QStringLiteral("Cannot record to /dev/full: ")));
+    QVERIFY(!m_view->Recorder().IsRecording());
+}
+
+void TestLiveView::plotFollowsTheTableWithBoundedPoints() {
+    UseOutput(m_host.cfg, 0, QStringLiteral("Temp"));
+    UseOutput(m_host.cfg, 1, QStringLiteral("Hum"));
+    m_view->OnUpdate();
+    const QDateTime start(QDate(2026, 12, 12), QTime(8, 0));
+    const auto rows = [&](int from, int count) {
+        QList<LiveRow> list;
+        for (int n = from; n < from + count; ++n) {
+            const QDateTime when = start.addSecs(n);
+            list << LiveRow{
+                when.toString("dd.MM.yyyy"),
+                when.toString("hh:mm:ss"),
+                {QString::number(20 + std::sin(n / 50.0), 'f', 2), QStringLiteral("55")},
+                2,
+                {}};
+        }
+        return list;
+    };
+    m_view->Model()->InsertRowsOnTop(rows(0, 20000));
+    Click(IDC_LIVE_PLOT);
+    CLivePlotWindow* plot = m_view->PlotWindow();
+    QVERIFY(plot);
+    QVERIFY(QTest::qWaitForWindowExposed(plot));
+    QCOMPARE(plot->PlottedColumns(), QList<int>({2}));
+    const int width = plot->ChartView()->width();
+    QVERIFY(plot->DrawnPointCounts()[0] > 100);
+    QVERIFY(plot->DrawnPointCounts()[0] <= 2 * width + 2);
+
+    // Both columns; the table's batches come into the plot.
+    plot->SetPlottedColumns({2, 3});
+    QCOMPARE(plot->DrawnPointCounts().size(), 2);
+    m_view->Model()->RemoveAllRows();
+    m_view->Model()->InsertRowsOnTop(rows(0, 5));
+    QCOMPARE(plot->DrawnPointCounts(), QList<int>({5, 5}));
+    m_view->Model()->InsertRowsOnTop(rows(5, 3));
+    QCOMPARE(plot->DrawnPointCounts(), QList<int>({8, 8}));
+
+    // A new table (new columns at a start or an update): the choice stays
+    // where the column is still there.
+    m_host.cfg.Outputs[1].Input = QStringLiteral("0");
+    m_view->OnUpdate();
+    QCOMPARE(plot->PlottedColumns(), QList<int>({2}));
+    QCOMPARE(plot->DrawnPointCounts(), QList<int>({0}));
 }
 
 QTEST_MAIN(TestLiveView)

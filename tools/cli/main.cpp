@@ -7,6 +7,7 @@
 // some commands went unanswered.
 #include "activity.h"
 #include "configreport.h"
+#include "livecommand.h"
 #include "loggertasks.h"
 #include "portdescription.h"
 #include "portprobe.h"
@@ -57,6 +58,10 @@ const char* const kUsage =
     "                   prints its serial number, model, firmware, clock and serial drivers\n"
     "  reset --port COMn [--speed BPS]\n"
     "                   reset the logger to its factory configuration\n"
+    "  live --port COMn [--speed BPS] [--config FILE] [--seconds N] [--csv FILE]\n"
+    "                   print the rows the logger writes, tab-separated under a header of\n"
+    "                   Date, Time and the columns of FILE's outputs; --csv FILE also\n"
+    "                   records them; ends after N seconds or at Ctrl+C with 0\n"
     "\n"
     "BPS is the PC's bit rate, 115200 unless given. The logger commands exit with 0 on\n"
     "success, 1 when the logger did not answer, 2 when it did not answer as expected,\n"
@@ -371,6 +376,8 @@ int main(int argc, char** argv) {
         return corvina::Retrieve(args);
     if (command == QLatin1String("reset"))
         return corvina::Reset(args);
+    if (command == QLatin1String("live"))
+        return corvina::Live(args);
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
         std::fputs(corvina::kUsage, stdout);
         return corvina::kExitOk;

@@ -338,6 +338,11 @@ void LoggerSim::StopLive() {
     liveIntervalMs_ = 0;
 }
 
+void LoggerSim::SetLiveNoise(double amplitude) {
+    std::lock_guard lock(mutex_);
+    liveNoise_ = qMax(0.0, amplitude);
+}
+
 bool LoggerSim::IsLive() const {
     std::lock_guard lock(mutex_);
     return liveIntervalMs_ > 0;
@@ -428,11 +433,19 @@ void LoggerSim::Run() {
                 // A logger in service mode is busy with commands, not values.
                 if (!service_ && !mute)
                     row = SimLiveRow(cfg_, QDateTime::currentDateTime().addMSecs(clockOffsetMs_),
-                                     liveSample_++);
+                                     liveSample_++, liveNoise_);
             }
         }
-        if (!row.isEmpty())
-            WriteAll(row, true);
+        if (!row.isEmpty()) {
+            // Pieces as for answers: a row then arrives across several reads.
+            const SimFaults faults = Faults();
+            const qsizetype piece = faults.pieceBytes > 0 ? faults.pieceBytes : row.size();
+            for (qsizetype at = 0; at < row.size(); at += piece) {
+                if (at > 0 && !Pause(faults.piecePauseMs))
+                    break;
+                WriteAll(row.mid(at, piece), true);
+            }
+        }
     }
     if (lfMayFollow_)
         CompleteCommand();

@@ -23,6 +23,8 @@
 //       "Serial2 <bps>": stored, becomes the line speed; nothing is sent back,
 //       not even the echo, as the answer would go out at the new speed;
 //       anything else: "\r\nUnknown command\r\n".
+//   Outside service mode, with live rows on, a value row every interval (see
+//   SimLiveRow), cut into pieces like the answers when pieceBytes is set.
 //   An LF right after a command's CR belongs to that command's terminator.
 #pragma once
 
@@ -97,6 +99,9 @@ public:
     // Writes a value row every intervalMs while not in service mode.
     void StartLive(int intervalMs);
     void StopLive();
+    // Adds noise of up to this amplitude to every live value (0: none), as a
+    // real sensor's readings scatter around their slow course.
+    void SetLiveNoise(double amplitude);
     bool IsLive() const;
 
     // The speed of the logger's PC link as last set by "Serial2"; nominal on a
@@ -129,6 +134,7 @@ private:
     bool service_ = false;
     int saveCount_ = 0;
     int liveIntervalMs_ = 0;
+    double liveNoise_ = 0;
     int commandsSinceFaults_ = 0;
     std::function<void(const QByteArray&)> observer_;
 

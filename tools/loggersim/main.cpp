@@ -37,6 +37,7 @@ Options:
   --live MS             write a dated value row every MS milliseconds while not in
                         service mode (columns follow the used output channels;
                         separated by commas when DataFormat is CSV, else blanks)
+  --noise X             scatter every live value by up to X around its slow wave
   --log FILE            append every command received to FILE, one per line,
                         CR as \r, LF as \n and other bytes outside ASCII as \xHH
   --verbose             print every command received on standard error
@@ -46,7 +47,7 @@ Fault modes, for testing the program against a misbehaving logger:
   --silent              read commands but never answer (a dead logger)
   --stop-after N        answer the first N commands, then fall silent
   --delay MS            wait MS milliseconds before every answer
-  --pieces N            send answers in pieces of N bytes ...
+  --pieces N            send answers and live rows in pieces of N bytes ...
   --piece-pause MS      ... with MS milliseconds between pieces (default 20; a
                         pause above 10 ms splits an answer across the program's
                         reads)
@@ -93,6 +94,7 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption config(QStringLiteral("config"), {}, QStringLiteral("file"));
     const QCommandLineOption sn(QStringLiteral("sn"), {}, QStringLiteral("text"));
     const QCommandLineOption live(QStringLiteral("live"), {}, QStringLiteral("ms"));
+    const QCommandLineOption noise(QStringLiteral("noise"), {}, QStringLiteral("x"));
     const QCommandLineOption log(QStringLiteral("log"), {}, QStringLiteral("file"));
     const QCommandLineOption verbose(QStringLiteral("verbose"));
     const QCommandLineOption help(QStringLiteral("help"));
@@ -104,8 +106,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption garbage(QStringLiteral("garbage"), {}, QStringLiteral("n"));
     const QCommandLineOption oversize(QStringLiteral("oversize"), {}, QStringLiteral("n"));
     const QCommandLineOption checkSpeed(QStringLiteral("check-speed"));
-    parser.addOptions({port, config, sn, live, log, verbose, help, silent, stopAfter, delay, pieces,
-                       piecePause, garbage, oversize, checkSpeed});
+    parser.addOptions({port, config, sn, live, noise, log, verbose, help, silent, stopAfter, delay,
+                       pieces, piecePause, garbage, oversize, checkSpeed});
     if (!parser.parse(app.arguments()))
         return Fail(parser.errorText() + QStringLiteral(" (see --help)"));
     if (parser.isSet(help)) {
@@ -153,6 +155,15 @@ int main(int argc, char* argv[]) {
         !number(oversize, 0, 1, &faults.oversizeBytes) || !number(live, 0, 1, &liveMs))
         return 2;
 
+    double noiseAmplitude = 0;
+    if (parser.isSet(noise)) {
+        bool ok = false;
+        noiseAmplitude = parser.value(noise).toDouble(&ok);
+        if (!ok || noiseAmplitude < 0)
+            return Fail(QStringLiteral("--noise needs a number of at least 0, not \"%1\"")
+                            .arg(parser.value(noise)));
+    }
+
     LoggerSim sim;
     LoggerConfig cfg = sim.Config();
     if (parser.isSet(config)) {
@@ -198,6 +209,7 @@ int main(int argc, char* argv[]) {
     QString error;
     if (!sim.Start(portNumber, &error))
         return Fail(error);
+    sim.SetLiveNoise(noiseAmplitude);
     if (liveMs > 0)
         sim.StartLive(liveMs);
     std::fprintf(stderr, "loggersim: COM%d is %s -> %s (Ctrl+C ends)\n", portNumber,

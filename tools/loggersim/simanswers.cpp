@@ -195,7 +195,21 @@ int SimLiveColumnCount(const LoggerConfig& cfg) {
     return n;
 }
 
-QByteArray SimLiveRow(const LoggerConfig& cfg, const QDateTime& when, qint64 sample) {
+namespace {
+
+// A number in [-1, 1] that looks random but is the same for the same sample
+// and channel.
+double Scatter(qint64 sample, int channel) {
+    quint64 x = quint64(sample) * 0x9e3779b97f4a7c15ull + quint64(channel) * 0xbf58476d1ce4e5b9ull;
+    x ^= x >> 31;
+    x *= 0x94d049bb133111ebull;
+    x ^= x >> 29;
+    return double(x % 2001) / 1000.0 - 1.0;
+}
+
+} // namespace
+
+QByteArray SimLiveRow(const LoggerConfig& cfg, const QDateTime& when, qint64 sample, double noise) {
     const char sep = cfg.System.DataFormat == QLatin1String("CSV") ? ',' : ' ';
     QByteArray row = when.toString(QStringLiteral("dd.MM.yyyy")).toLatin1();
     row += sep;
@@ -203,7 +217,8 @@ QByteArray SimLiveRow(const LoggerConfig& cfg, const QDateTime& when, qint64 sam
     for (int k = 0; k < kOutputChannelsUsed; ++k) {
         const OutputChannel& o = cfg.Outputs[k];
         // A slow wave per channel, so a running table visibly changes.
-        const double value = 10.0 * (k + 1) + 5.0 * std::sin(0.3 * double(sample) + k);
+        const double value =
+            10.0 * (k + 1) + 5.0 * std::sin(0.3 * double(sample) + k) + noise * Scatter(sample, k);
         const auto add = [&](double v) {
             row += sep;
             row += QByteArray::number(v, 'f', 2);

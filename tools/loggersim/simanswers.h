@@ -51,8 +51,12 @@ void SimSetFactoryDrivers(LoggerConfig& cfg);
 // One live value row, ended by CR LF: date, time and one value per output
 // column (the value of every used output, then its Min, Max and Stdev when
 // those are switched on). Fields are separated by a comma when DataFormat is
-// "CSV", by a blank otherwise. sample numbers the row so values vary.
-QByteArray SimLiveRow(const LoggerConfig& cfg, const QDateTime& when, qint64 sample);
+// "CSV", by a blank otherwise. sample numbers the row so values vary: each
+// output follows a slow wave of its own; noise > 0 scatters each value by up
+// to that much, the same for the same sample (Min and Max keep their
+// distance of 5 from the value).
+QByteArray SimLiveRow(const LoggerConfig& cfg, const QDateTime& when, qint64 sample,
+                      double noise = 0);
 
 // The number of values SimLiveRow writes after date and time.
 int SimLiveColumnCount(const LoggerConfig& cfg);

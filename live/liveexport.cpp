@@ -1,0 +1,37 @@
+#include "liveexport.h"
+
+#include "csvwriter.h"
+
+#include <QSaveFile>
+
+namespace corvina {
+
+bool SaveLiveRows(const CLiveTableModel& model, const QString& path, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    const CCsvWriter writer = CCsvWriter::File();
+    const CLiveRowStore& store = model.Store();
+    const int columns = model.columnCount();
+    file.write(writer.Utf8Line(model.Captions()));
+    for (qsizetype k = 0; k < store.Size(); ++k)
+        file.write(writer.Utf8Line(store.RowCells(k, columns)));
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString LiveRowsText(const CLiveTableModel& model, const QList<int>& rows) {
+    const CCsvWriter writer = CCsvWriter::TabSeparated();
+    QString text = writer.Line(model.Captions());
+    for (int row : rows)
+        if (row >= 0 && row < model.rowCount())
+            text += writer.Line(model.RowCells(row));
+    return text;
+}
+
+} // namespace corvina

@@ -1,0 +1,240 @@
+#include "livecommand.h"
+
+#include "activity.h"
+#include "csvwriter.h"
+#include "livemessages.h"
+#include "livemismatch.h"
+#include "liverecorder.h"
+#include "livetask.h"
+#include "tessarsetupdoc.h"
+
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace corvina {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 64;
+constexpr int kExitNoInput = 66;
+constexpr int kExitCantCreate = 73;
+
+const char kLiveUsage[] =
+    "usage: corvinasetup-cli live --port COMn [--speed BPS] [--config FILE] [--seconds N]\n"
+    "                             [--csv FILE]\n";
+
+void Say(const QString& text) {
+    std::fprintf(stderr, "corvinasetup-cli: %s\n", qPrintable(text));
+}
+
+int LiveUsage(const QString& problem) {
+    Say(problem);
+    std::fputs(kLiveUsage, stderr);
+    return kExitUsage;
+}
+
+// The write end of the pipe that wakes the stop watcher; the signal handler
+// only writes one byte to it.
+int g_wakeFd = -1;
+
+extern "C" void OnStopSignal(int) {
+    const int saved = errno;
+    const char byte = 's';
+    [[maybe_unused]] const ssize_t n = write(g_wakeFd, &byte, 1);
+    errno = saved;
+}
+
+// Asks the live task to stop at SIGINT or SIGTERM or after its time; the
+// signals are taken on this thread only, so the task's reads never see them.
+class CStopWatcher {
+public:
+    CStopWatcher(CLiveStop& stop, int seconds) : m_stop(stop) {
+        if (pipe2(m_fds, O_CLOEXEC) != 0)
+            m_fds[0] = m_fds[1] = -1;
+        g_wakeFd = m_fds[1];
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+        // Blocked on the calling thread before the watcher starts; the watcher
+        // unblocks them for itself.
+        sigset_t stopSignals;
+        sigemptyset(&stopSignals);
+        sigaddset(&stopSignals, SIGINT);
+        sigaddset(&stopSignals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+        m_thread = std::thread([this, seconds, stopSignals] {
+            pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
+            Watch(seconds);
+        });
+    }
+
+    ~CStopWatcher() {
+        OnStopSignal(0); // wakes the watcher when the task ended on its own
+        m_thread.join();
+        g_wakeFd = -1;
+        close(m_fds[0]);
+        close(m_fds[1]);
+    }
+
+private:
+    void Watch(int seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        for (;;) {
+            int timeout = -1;
+            if (seconds > 0) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                timeout = static_cast<int>(qMax<qint64>(0, left.count()));
+            }
+            pollfd fd{m_fds[0], POLLIN, 0};
+            const int rc = poll(&fd, 1, timeout);
+            if (rc < 0 && errno == EINTR)
+                continue; // the handler has written its byte: poll again sees it
+            break;        // a byte, the time is up, or no pipe at all
+        }
+        m_stop.Request();
+    }
+
+    CLiveStop& m_stop;
+    int m_fds[2] = {-1, -1};
+    std::thread m_thread;
+};
+
+// Prints the rows on standard output and records them; runs on the task's
+// own thread, which is the command's main thread.
+class CConsoleLiveHost : public CLiveTaskHost {
+public:
+    CConsoleLiveHost(CLiveStop& stop, CLiveRecorder* recorder, int dataColumns)
+        : m_stop(stop), m_pRecorder(recorder), m_check(dataColumns) {}
+
+    bool PrintLine(const QStringList& cells) {
+        const QByteArray line = m_writer.Utf8Line(cells);
+        if (std::fwrite(line.constData(), 1, size_t(line.size()), stdout) != size_t(line.size()) ||
+            std::fflush(stdout) != 0) {
+            // Nobody reads any more (the pipe's reader ended): nothing left to do.
+            m_stop.Request();
+            return false;
+        }
+        return true;
+    }
+
+    void Received(LiveBatch batch) override {
+        for (const LiveRow& row : batch.Rows) {
+            if (const auto notice = m_check.Check(row))
+                Say(*notice);
+            if (!PrintLine(QStringList{row.Date, row.Time} + row.Values))
+                break;
+        }
+        if (m_pRecorder && m_pRecorder->IsRecording() && !m_pRecorder->Write(batch.Rows))
+            Say(QString::fromLatin1(kLiveRecordFailed)
+                    .arg(m_pRecorder->Name(), m_pRecorder->ErrorText()));
+    }
+
+    void Failed(const QString& caption, const QString& text) override {
+        Say(caption + QStringLiteral(": ") + text);
+    }
+
+private:
+    CLiveStop& m_stop;
+    CLiveRecorder* m_pRecorder;
+    CLiveRowCheck m_check;
+    CCsvWriter m_writer = CCsvWriter::TabSeparated();
+};
+
+} // namespace
+
+int Live(const QStringList& arguments) {
+    QStringList args = arguments;
+    QString port;
+    QString speed = QStringLiteral("115200");
+    QString config;
+    QString csv;
+    int seconds = 0;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        const bool valued = arg == QLatin1String("--port") || arg == QLatin1String("--speed") ||
+                            arg == QLatin1String("--config") || arg == QLatin1String("--csv") ||
+                            arg == QLatin1String("--seconds");
+        if (!valued)
+            return LiveUsage(QStringLiteral("live does not take %1").arg(arg));
+        if (args.isEmpty())
+            return LiveUsage(QStringLiteral("%1 needs a value").arg(arg));
+        const QString value = args.takeFirst();
+        if (arg == QLatin1String("--port")) {
+            port = value;
+        } else if (arg == QLatin1String("--speed")) {
+            speed = value;
+        } else if (arg == QLatin1String("--config")) {
+            config = value;
+        } else if (arg == QLatin1String("--csv")) {
+            csv = value;
+        } else {
+            bool ok = false;
+            seconds = value.toInt(&ok);
+            if (!ok || seconds < 1)
+                return LiveUsage(QStringLiteral("--seconds needs a whole number of at least 1"));
+        }
+    }
+    static const QRegularExpression kPort(QStringLiteral("^COM[0-9]{1,3}$"));
+    if (!kPort.match(port).hasMatch())
+        return LiveUsage(port.isEmpty()
+                             ? QStringLiteral("live needs --port COMn")
+                             : QStringLiteral("'%1' is no port name such as COM3").arg(port));
+    static const QRegularExpression kSpeed(QStringLiteral("^[1-9][0-9]{1,6}$"));
+    if (!kSpeed.match(speed).hasMatch())
+        return LiveUsage(QStringLiteral("'%1' is no bit rate such as 115200").arg(speed));
+
+    LoggerConfig cfg;
+    CTessarSetupDoc doc(cfg);
+    doc.OnNewDocument();
+    if (!config.isEmpty()) {
+        QString error;
+        if (!doc.OnOpenDocument(config, &error)) {
+            Say(error);
+            return kExitNoInput;
+        }
+    }
+    cfg.Link.PortName = port;
+    cfg.Link.PortSpeed = speed;
+    const LiveTaskSetup setup = LiveTaskSetupFrom(cfg);
+    const QStringList captions =
+        QStringList{QStringLiteral("Date"), QStringLiteral("Time")} + setup.Columns;
+
+    CLiveRecorder recorder;
+    if (!csv.isEmpty() && !recorder.Start(csv, captions)) {
+        Say(QString::fromLatin1(kLiveRecordNotStarted).arg(csv, recorder.ErrorText()));
+        return kExitCantCreate;
+    }
+
+    // A reader that goes away (`| head`) ends the command through a failed
+    // write, not through SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    CLiveStop stop;
+    CConsoleLiveHost host(stop, csv.isEmpty() ? nullptr : &recorder,
+                          static_cast<int>(setup.Columns.size()));
+    if (!host.PrintLine(captions))
+        return kExitOk;
+    int result = kExitOk;
+    {
+        CStopWatcher watcher(stop, seconds);
+        uint32_t idle = 0;
+        ActivityFlags.compare_exchange_strong(idle, kActivityLive);
+        result = LiveViewThread(setup, host, stop);
+        ActivityFlags.fetch_and(~uint32_t(kActivityLive));
+    }
+    recorder.Stop();
+    return result;
+}
+
+} // namespace corvina
