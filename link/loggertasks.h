@@ -14,12 +14,14 @@
 
 #include "commandexchange.h"
 #include "loggerconfig.h"
+#include "reportedfields.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace corvina {
 
@@ -69,6 +71,14 @@ struct TaskOutcome {
     // configuration as sent, with Link.PortSpeed set to Serial1 (the speed
     // the logger's PC link has from now on).
     LoggerConfig config;
+    // Retrieve: which fields the logger's answers named (see CompareConfigs).
+    std::shared_ptr<const CReportedFields> reported;
+    // Send: true once the logger had entered service mode, so that it may
+    // hold some of the lines; lastSpeed is the bit rate of the send's last
+    // phase (Serial2 once the port was reopened at it, else PortSpeed), the
+    // one the logger's PC link has right after the send.
+    bool pastHandshake = false;
+    QString lastSpeed;
 };
 
 // The worker bodies. Each runs its whole command sequence on the port
