@@ -25,6 +25,8 @@
 
 namespace corvina {
 
+class CSessionLog;
+
 enum class LoggerTaskKind { Retrieve, Send, Default };
 
 // 0x01 retrieve, 0x02 send, 0x10 reset to defaults.
@@ -91,6 +93,13 @@ TaskOutcome DefaultThread(const LoggerConfig& start, CTaskHost& host, CCommandEx
 
 TaskOutcome RunLoggerTask(LoggerTaskKind task, const LoggerConfig& start, CTaskHost& host,
                           CCommandExchange& exchange);
+
+// RunLoggerTask with its transcript in log, when one is given and open: a
+// line naming the task (label, else "send", "retrieve" or "reset"), the port
+// and the speed, then the exchange's lines, then "result <code>" with the
+// result's message. The log is flushed at the end.
+TaskOutcome RunLoggedTask(LoggerTaskKind task, const LoggerConfig& start, CTaskHost& host,
+                          CCommandExchange& exchange, CSessionLog* log, const QString& label = {});
 
 // The result of a port failure in any task that uses the port, live view
 // included: traces "Handle Exception, Message %s\n" and returns 5 for a port

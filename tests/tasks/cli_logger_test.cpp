@@ -309,6 +309,26 @@ const BackupCase kBackupCases[] = {
 INSTANTIATE_TEST_SUITE_P(Backup, CliBackupTest, testing::ValuesIn(kBackupCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(CliLoggerTest, TheLogHoldsEveryCommandOfASend) {
+    Write("in.txt", "Name Hut 5\r\n");
+    const CliRun run = Cli({"send", "@in.txt", "--port", m_Port, "--log", "@session.log"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QList<QByteArray> log = Read("session.log").split('\n');
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log[0].endsWith(" send COM7 115200")) << log[0].constData();
+    // Each command the logger received, in order, as a "> " line.
+    qsizetype at = 0;
+    for (QByteArray command : Wire()) {
+        const QByteArray entry = " > " + command.replace("\r", "\\r").replace("\n", "\\n");
+        while (at < log.size() && !log[at].endsWith(entry))
+            ++at;
+        ASSERT_LT(at, log.size()) << "not in the log: " << entry.constData();
+        ++at;
+    }
+    EXPECT_TRUE(Read("session.log").contains(" < Service\\r\\r\\nService mode started\\r\\n\n"));
+    EXPECT_TRUE(log[log.size() - 2].endsWith(" result 0")) << log[log.size() - 2].constData();
+}
+
 TEST_F(CliLoggerTest, RetrieveToAnUnwritableFileExitsWith73) {
     const CliRun run = Cli({"retrieve", "@missing/dir/out.txt", "--port", m_Port});
     EXPECT_EQ(run.exitCode, 73);

@@ -15,6 +15,7 @@
 #include "portdescription.h"
 #include "portprobe.h"
 #include "reportrender.h"
+#include "sessionlog.h"
 #include "tessarsetupdoc.h"
 
 #include <QCoreApplication>
@@ -77,6 +78,8 @@ const char* const kUsage =
     "  reset --port COMn [--speed BPS] [--backup DIR]\n"
     "                   reset the logger to its factory configuration\n"
     "\n"
+    "Every logger command takes --log FILE: the talk with the logger (commands, answers,\n"
+    "results, with the time) is appended to FILE.\n"
     "BPS is the PC's bit rate, 115200 unless given. The logger commands exit with 0 on\n"
     "success, 1 when the logger did not answer, 2 when it did not answer as expected,\n"
     "3 when a send went through but some commands were not acknowledged (listed),\n"
@@ -208,6 +211,8 @@ struct LoggerOptions {
     bool info = false;
     bool verify = false;
     QString backupDir; // empty: no backup
+    QString logFile;   // empty: no transcript
+    std::shared_ptr<CSessionLog> log;
 };
 
 // The options beyond --port and --speed that a logger command takes.
@@ -238,6 +243,12 @@ std::optional<LoggerOptions> ParseLoggerOptions(const QString& command, QStringL
                 return std::nullopt;
             }
             options.backupDir = args.takeFirst();
+        } else if (arg == QLatin1String("--log")) {
+            if (args.isEmpty() || args.first().isEmpty()) {
+                *problem = QStringLiteral("--log needs a file");
+                return std::nullopt;
+            }
+            options.logFile = args.takeFirst();
         } else if (arg.startsWith(QLatin1String("--"))) {
             *problem = QStringLiteral("%1 does not take %2").arg(command, arg);
             return std::nullopt;
@@ -267,14 +278,29 @@ std::optional<LoggerOptions> ParseLoggerOptions(const QString& command, QStringL
 
 // Runs a task as the program would, one at a time, and takes its result
 // over into cfg.
-TaskOutcome RunTask(LoggerTaskKind task, LoggerConfig& cfg) {
+// With --log, the task's transcript is appended to the log.
+TaskOutcome RunTask(LoggerTaskKind task, LoggerConfig& cfg, const LoggerOptions& options,
+                    const QString& label = {}) {
     ActivityFlags.fetch_or(ActivityBitOf(task));
     CConsoleTaskHost host;
     CCommandExchange exchange(theSerialPort);
-    const TaskOutcome outcome = RunLoggerTask(task, cfg, host, exchange);
+    const TaskOutcome outcome = RunLoggedTask(task, cfg, host, exchange, options.log.get(), label);
     ApplyTaskOutcome(cfg, outcome);
     ActivityFlags.fetch_and(~ActivityBitOf(task));
     return outcome;
+}
+
+// Opens the --log file, if one was named. False after a message.
+bool OpenSessionLog(LoggerOptions& options) {
+    if (options.logFile.isEmpty())
+        return true;
+    options.log = std::make_shared<CSessionLog>();
+    QString error;
+    if (!options.log->Open(options.logFile, &error)) {
+        Error(error);
+        return false;
+    }
+    return true;
 }
 
 // Fields the logger did not report are not differences; the user still
@@ -302,7 +328,8 @@ int BackUp(const LoggerOptions& options, BackupReason reason) {
     const QDateTime startedAt = QDateTime::currentDateTime();
     LoggerConfig logger;
     NewConfiguration(logger, options);
-    const TaskOutcome outcome = RunTask(LoggerTaskKind::Retrieve, logger);
+    const TaskOutcome outcome =
+        RunTask(LoggerTaskKind::Retrieve, logger, options, QStringLiteral("backup"));
     if (outcome.result != kResultOk) {
         Error(QStringLiteral("the logger's configuration could not be read for the backup; "
                              "nothing was changed"));
@@ -320,10 +347,12 @@ int BackUp(const LoggerOptions& options, BackupReason reason) {
 
 int Send(const QStringList& args) {
     QString problem;
-    const auto options =
+    auto options =
         ParseLoggerOptions(QStringLiteral("send"), args, 1, kSetTime | kVerify | kBackup, &problem);
     if (!options)
         return Usage(problem);
+    if (!OpenSessionLog(*options))
+        return kExitCantCreate;
     LoggerConfig cfg;
     CTessarSetupDoc doc(cfg);
     if (!OpenInput(doc, options->positional[0]))
@@ -333,7 +362,7 @@ int Send(const QStringList& args) {
     cfg.Link.SetSystemTime = options->setTime ? 1 : 0;
     if (const int backup = BackUp(*options, BackupReason::BeforeSend); backup != kExitOk)
         return backup;
-    const TaskOutcome outcome = RunTask(LoggerTaskKind::Send, cfg);
+    const TaskOutcome outcome = RunTask(LoggerTaskKind::Send, cfg, *options);
     const int sendStatus = outcome.result == kResultOk && !outcome.noResponseList.isEmpty()
                                ? kExitUnanswered
                                : outcome.result;
@@ -346,7 +375,8 @@ int Send(const QStringList& args) {
     readBackOptions.speed = outcome.lastSpeed;
     LoggerConfig logger;
     NewConfiguration(logger, readBackOptions);
-    const TaskOutcome readBack = RunTask(LoggerTaskKind::Retrieve, logger);
+    const TaskOutcome readBack =
+        RunTask(LoggerTaskKind::Retrieve, logger, *options, QStringLiteral("verify"));
     if (readBack.result != kResultOk) {
         if (outcome.result != kResultOk)
             return sendStatus;
@@ -389,16 +419,19 @@ int Diff(const QStringList& args) {
         return comparison.Same() ? kDiffSame : kDiffDifferent;
     }
     QString problem;
-    const auto options = ParseLoggerOptions(QStringLiteral("diff"), args, 1, 0, &problem);
+    auto options = ParseLoggerOptions(QStringLiteral("diff"), args, 1, 0, &problem);
     if (!options)
         return usage(problem);
+    if (!OpenSessionLog(*options))
+        return kDiffTrouble;
     LoggerConfig file;
     CTessarSetupDoc doc(file);
     if (!OpenInput(doc, options->positional[0]))
         return kDiffTrouble;
     LoggerConfig logger;
     NewConfiguration(logger, *options);
-    const TaskOutcome outcome = RunTask(LoggerTaskKind::Retrieve, logger);
+    const TaskOutcome outcome =
+        RunTask(LoggerTaskKind::Retrieve, logger, *options, QStringLiteral("compare"));
     if (outcome.result != kResultOk)
         return kDiffTrouble;
     const ConfigComparison comparison = CompareConfigs(file, logger, outcome.reported.get());
@@ -430,12 +463,14 @@ void PrintLoggerInfo(const LoggerConfig& cfg) {
 
 int Retrieve(const QStringList& args) {
     QString problem;
-    const auto options = ParseLoggerOptions(QStringLiteral("retrieve"), args, 1, kInfo, &problem);
+    auto options = ParseLoggerOptions(QStringLiteral("retrieve"), args, 1, kInfo, &problem);
     if (!options)
         return Usage(problem);
+    if (!OpenSessionLog(*options))
+        return kExitCantCreate;
     LoggerConfig cfg;
     NewConfiguration(cfg, *options);
-    const TaskOutcome outcome = RunTask(LoggerTaskKind::Retrieve, cfg);
+    const TaskOutcome outcome = RunTask(LoggerTaskKind::Retrieve, cfg, *options);
     // Only a complete configuration replaces the file.
     if (outcome.result != kResultOk)
         return outcome.result;
@@ -452,14 +487,16 @@ int Retrieve(const QStringList& args) {
 
 int Reset(const QStringList& args) {
     QString problem;
-    const auto options = ParseLoggerOptions(QStringLiteral("reset"), args, 0, kBackup, &problem);
+    auto options = ParseLoggerOptions(QStringLiteral("reset"), args, 0, kBackup, &problem);
     if (!options)
         return Usage(problem);
+    if (!OpenSessionLog(*options))
+        return kExitCantCreate;
     LoggerConfig cfg;
     NewConfiguration(cfg, *options);
     if (const int backup = BackUp(*options, BackupReason::BeforeReset); backup != kExitOk)
         return backup;
-    return RunTask(LoggerTaskKind::Default, cfg).result;
+    return RunTask(LoggerTaskKind::Default, cfg, *options).result;
 }
 
 // The debug traces of the serial port and the tasks are for a debugger, not
