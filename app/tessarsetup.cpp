@@ -5,6 +5,7 @@
 #include "messagebox.h"
 #include "portprobe.h"
 #include "reportcommands.h"
+#include "safetycommands.h"
 #include "shellresources.h"
 
 #include <QAction>
@@ -116,6 +117,10 @@ void CTessarSetupApp::ConnectCommands() {
         },
         f);
     report->Connect();
+    // Backups before Send and reset, verify after Send, Compare with Logger,
+    // session logs.
+    auto* safety = new CSafetyCommands(*f, m_settings.get(), f);
+    safety->Connect();
 }
 
 QString CTessarSetupApp::FileFilter() const {
