@@ -4,6 +4,8 @@
 #include "comparedialog.h"
 #include "configbackup.h"
 #include "configcompare.h"
+#include "formtable.h"
+#include "liveview.h"
 #include "mainfrm.h"
 #include "messagebox.h"
 #include "sessionlog.h"
@@ -63,6 +65,11 @@ void CSafetyCommands::Connect() {
     RemoveOldSessionLogs(logs, QDate::currentDate());
     m_frame.TaskRunner().SetSessionLogFolder(logs);
     m_reader.SetSessionLogFolder(logs);
+    // The live form is made with the first document, after this.
+    QTimer::singleShot(0, this, [this, logs] {
+        if (auto* live = dynamic_cast<CLiveView*>(m_frame.FindView(kLiveForm)))
+            live->Runner().SetSessionLogFolder(logs);
+    });
     m_frame.Tasks().SetLauncher([this](LoggerTaskKind task) { Launch(task); });
     connect(&m_frame.TaskRunner(), &CTaskRunner::finished, this,
             [this](const TaskOutcome& outcome) { OnSendFinished(outcome); });
