@@ -54,6 +54,8 @@ private Q_SLOTS:
     }
 
     void backupIsWrittenBeforeASend();
+    void aBackupThatCannotBeWrittenStopsTheSend();
+    void helpOpensTheBackupsFolder();
     void aFailedBackupAsksBeforeSending_data();
     void aFailedBackupAsksBeforeSending();
     void verifyAfterSendSaysWhatTheLoggerHolds_data();
@@ -109,6 +111,31 @@ void TestProgramSafety::backupIsWrittenBeforeASend() {
     QVERIFY(transcript.contains(" backup COM7 115200\n"));
     QVERIFY(transcript.contains(" send COM7 115200\n"));
     QVERIFY(transcript.contains(" > Name Hut 5\\r\n"));
+}
+
+void TestProgramSafety::aBackupThatCannotBeWrittenStopsTheSend() {
+    // A file where the backups folder would be made.
+    QVERIFY(QDir().mkpath(m_fx->Path("data")));
+    QFile blocker(m_fx->Path("data/CorvinaSetup"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Send();
+    QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 20000);
+    QCOMPARE(m_fx->messages.size(), size_t(1));
+    QVERIFY2(m_fx->messages[0].text.contains("The logger was left as it was."),
+             qPrintable(m_fx->messages[0].text));
+    QCOMPARE(FirstCommand("EWS 0"), qsizetype(-1));
+    QCOMPARE(m_sim.Config().System.Name, QStringLiteral("Hut 4"));
+}
+
+void TestProgramSafety::helpOpensTheBackupsFolder() {
+    QString opened;
+    Safety()->SetFolderOpener([&](const QString& path) { opened = path; });
+    m_fx->Frame()->CommandAction(ID_HELP_BACKUPS_FOLDER)->trigger();
+    QCOMPARE(opened, m_fx->Path("data/CorvinaSetup/backups"));
+    QVERIFY(QDir(opened).exists());
+    m_fx->Frame()->CommandAction(ID_HELP_LOGS_FOLDER)->trigger();
+    QCOMPARE(opened, m_fx->Path("state/CorvinaSetup/logs"));
 }
 
 void TestProgramSafety::aFailedBackupAsksBeforeSending_data() {
