@@ -222,6 +222,17 @@ TEST_F(CliLoggerTest, VerifiedSendOfAConfigurationTheLoggerKeeps) {
     EXPECT_TRUE(wire.mid(save).contains("System?\r"));
 }
 
+// The logger's PC link runs at Serial2 once the send took it: the read-back
+// must too, or a logger that checks the speed hears nothing.
+TEST_F(CliLoggerTest, VerifiedSendReadsBackAtTheLoggersNewSpeed) {
+    Write("in.txt", "Name Hut 5\r\nSerial2 57600\r\n");
+    m_Sim.SetFaults({.checkSpeed = true});
+    const CliRun run = Cli({"send", "@in.txt", "--port", m_Port, "--verify", "--log", "@s.log"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(Read("s.log").contains(" verify COM7 57600\n")) << Read("s.log").constData();
+    EXPECT_EQ(m_Sim.LineSpeed(), 57600);
+}
+
 TEST_F(CliLoggerTest, VerifiedSendFindsALineTheLoggerLost) {
     Write("in.txt", "Name Hut 5\r\nMeasInterval 30\r\n");
     SimFaults faults;
