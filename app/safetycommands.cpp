@@ -10,7 +10,6 @@
 #include "messagebox.h"
 #include "sessionlog.h"
 #include "shellresources.h"
-#include "windowmessage.h"
 
 #include <QAction>
 #include <QDesktopServices>
