@@ -43,7 +43,7 @@ void CSessionLog::Bytes(char direction, QByteArrayView bytes) {
     text.reserve(bytes.size() + 2);
     text += direction;
     text += ' ';
-    text += Escape(bytes);
+    text += Escape(MaskSecrets(bytes));
     Line(text);
 }
 
@@ -54,6 +54,35 @@ void CSessionLog::Line(QByteArrayView text) {
     line += text;
     line += '\n';
     m_File.write(line);
+}
+
+QByteArray CSessionLog::MaskSecrets(QByteArrayView bytes) {
+    static const char* const kSecretKeys[] = {"ModemPIN ", "Password ", "PasswordConfig ",
+                                              "PasswordApn "};
+    QByteArray out;
+    out.reserve(bytes.size());
+    qsizetype start = 0;
+    while (start <= bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        const QByteArrayView line = bytes.sliced(start, end - start);
+        QByteArrayView masked = line;
+        for (const char* key : kSecretKeys) {
+            const QByteArrayView k(key);
+            if (line.startsWith(k) && line.size() > k.size()) {
+                out += k;
+                out += "****";
+                masked = {};
+                break;
+            }
+        }
+        out += masked;
+        if (end < bytes.size())
+            out += bytes[end];
+        start = end + 1;
+    }
+    return out;
 }
 
 QByteArray CSessionLog::Escape(QByteArrayView bytes) {

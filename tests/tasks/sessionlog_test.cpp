@@ -30,6 +30,29 @@ INSTANTIATE_TEST_SUITE_P(Bytes, SessionLogEscapeTest,
                                                     "\\x00\\x1b\\x7f\\xe9\\t"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct MaskCase {
+    const char* name;
+    QByteArray bytes;
+    QByteArray logged;
+};
+
+class SessionLogMaskTest : public testing::TestWithParam<MaskCase> {};
+
+TEST_P(SessionLogMaskTest, NeverWritesPinsOrPasswords) {
+    EXPECT_EQ(CSessionLog::MaskSecrets(GetParam().bytes), GetParam().logged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SessionLogMaskTest,
+    testing::Values(MaskCase{"SentPassword", "Password s3cret\r", "Password ****\r"},
+                    MaskCase{"EmptyStaysEmpty", "PasswordApn \r", "PasswordApn \r"},
+                    MaskCase{"InAnAnswer", "Modem?\r\r\nAPN web\r\nModemPIN 1234\r\nOK\r\n",
+                             "Modem?\r\r\nAPN web\r\nModemPIN ****\r\nOK\r\n"},
+                    MaskCase{"OtherKeysKept", "UserNameConfig admin\rPasswordConfig x",
+                             "UserNameConfig admin\rPasswordConfig ****"},
+                    MaskCase{"NotAtTheStart", "o 1, A=Password 1\r", "o 1, A=Password 1\r"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SessionLogTest, AppendsTimedLinesAndCreatesItsFolder) {
     QTemporaryDir dir;
     const QString path = SessionLogPath(dir.filePath("logs"), QDate(2024, 3, 5));
