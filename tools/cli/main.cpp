@@ -69,7 +69,7 @@ const char* const kUsage =
     "                   send configuration file FILE to the logger and have it stored;\n"
     "                   --set-time also sets the logger's clock to this PC's; --verify\n"
     "                   reads the configuration back afterwards and exits with 4 when the\n"
-    "                   logger holds something else (the differing fields on stderr)\n"
+    "                   logger holds something else (the differing fields on stderr);\n"
     "                   --backup first saves the logger's configuration as\n"
     "                   DIR/<SN>/<yyyymmdd-hhmmss>-before-send.txt (reset: -before-reset.txt)\n"
     "  retrieve OUT --port COMn [--speed BPS] [--info]\n"
@@ -83,6 +83,7 @@ const char* const kUsage =
     "BPS is the PC's bit rate, 115200 unless given. The logger commands exit with 0 on\n"
     "success, 1 when the logger did not answer, 2 when it did not answer as expected,\n"
     "3 when a send went through but some commands were not acknowledged (listed),\n"
+    "4 when a verified send found the logger holding something else,\n"
     "5 when another program holds the port and 6 on any other port failure.\n";
 
 void Error(const QString& text) {
