@@ -207,6 +207,7 @@ bool CMainFrame::QueryStopTask() {
     question.defaultButton = QMessageBox::No;
     if (AskQuestion(this, question) != QMessageBox::Yes)
         return false;
+    Q_EMIT taskStopping();
     m_runner.Stop();
     return true;
 }

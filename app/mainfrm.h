@@ -104,6 +104,9 @@ public:
 
 Q_SIGNALS:
     void recentFileChosen(const QString& path);
+    // QueryStopTask is about to stop the running task: whoever runs logger
+    // reads of its own stops them too and clears their bits.
+    void taskStopping();
 
 protected:
     bool event(QEvent* e) override;

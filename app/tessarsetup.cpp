@@ -6,6 +6,7 @@
 #include "porthotplug.h"
 #include "portprobe.h"
 #include "reportcommands.h"
+#include "safetycommands.h"
 #include "shellresources.h"
 #include "windowplacement.h"
 
@@ -120,6 +121,10 @@ void CTessarSetupApp::ConnectCommands() {
         },
         f);
     report->Connect();
+    // Backups before Send and reset, verify after Send, Compare with Logger,
+    // session logs.
+    auto* safety = new CSafetyCommands(*f, m_settings.get(), f);
+    safety->Connect();
 }
 
 QString CTessarSetupApp::FileFilter() const {

@@ -1,6 +1,7 @@
 #include "commandexchange.h"
 
 #include "cnumbers.h"
+#include "sessionlog.h"
 
 #include <algorithm>
 #include <chrono>
@@ -73,6 +74,8 @@ void CCommandExchange::OpenTaskPort(const QString& portName, const QString& port
 }
 
 void CCommandExchange::OpenTaskPort(int port, uint32_t baud) {
+    if (m_pLog)
+        m_pLog->Note(QStringLiteral("open COM%1 %2").arg(port).arg(baud));
     m_Port.Open(port, baud, NoParity, 8, OneStopBit, NoFlowControl, false);
     m_Port.SetTimeouts(m_Pacing.Timeouts);
 }
@@ -84,6 +87,9 @@ int CCommandExchange::SendAndWait(QByteArrayView command, QByteArrayView expecte
         int reads = 0;
         m_Port.PurgeReceiveBuffer();
         m_Port.WriteEx(command.data(), uint32_t(command.size()));
+        if (m_pLog)
+            m_pLog->Command(command);
+        QByteArray heard; // only kept for the log
         m_Buffer.Clear();
         Sleep(kCommandWaitMs + extraMs);
         while (!m_Buffer.Contains(expected)) {
@@ -99,12 +105,16 @@ int CCommandExchange::SendAndWait(QByteArrayView command, QByteArrayView expecte
             else
                 ++m_Stats.emptyReads;
             m_Buffer.AppendAnswerBytes(chunk, int(std::min<uint32_t>(got, sizeof chunk)));
+            if (m_pLog)
+                heard.append(chunk, qsizetype(std::min<uint32_t>(got, sizeof chunk)));
             if (++reads > readLimit) {
                 extraMs = kRetryExtraMs;
                 break;
             }
         }
         m_Port.PurgeReceiveBuffer();
+        if (m_pLog && !heard.isEmpty())
+            m_pLog->Answer(heard);
         if (m_Buffer.Contains(expected))
             return kResultOk;
     }

@@ -81,12 +81,17 @@ struct ExchangeStatistics {
 // closing and the task must end without waiting for the logger any longer.
 struct CTaskAbandoned {};
 
+class CSessionLog;
+
 class CCommandExchange {
 public:
     explicit CCommandExchange(CSerialPort& port = theSerialPort, TaskPacing pacing = {});
 
     // Once *flag is true, every sleep and read raises CTaskAbandoned.
     void SetAbandonFlag(const std::atomic<bool>* flag) { m_pAbandon = flag; }
+    // While set, every opening of the port, every command written and every
+    // attempt's answer (the bytes as read, before any is dropped) go to log.
+    void SetSessionLog(CSessionLog* log) { m_pLog = log; }
 
     // Opens the port the link settings name: PortName without its first three
     // characters ("COM") and PortSpeed, each read as a decimal number (leading
@@ -126,6 +131,7 @@ private:
     TaskPacing m_Pacing;
     CReceiveBuffer m_Buffer;
     const std::atomic<bool>* m_pAbandon = nullptr;
+    CSessionLog* m_pLog = nullptr;
     ExchangeStatistics m_Stats;
 };
 

@@ -2,6 +2,7 @@
 
 #include "activity.h"
 #include "cnumbers.h"
+#include "sessionlog.h"
 #include "taskcommon.h"
 
 namespace corvina {
@@ -53,6 +54,34 @@ TaskOutcome RunLoggerTask(LoggerTaskKind task, const LoggerConfig& start, CTaskH
         return DefaultThread(start, host, exchange);
     }
     return {};
+}
+
+TaskOutcome RunLoggedTask(LoggerTaskKind task, const LoggerConfig& start, CTaskHost& host,
+                          CCommandExchange& exchange, CSessionLog* log, const QString& label) {
+    if (!log || !log->IsOpen())
+        return RunLoggerTask(task, start, host, exchange);
+    static const char* const kNames[] = {"retrieve", "send", "reset"};
+    const QString name = label.isEmpty() ? QLatin1String(kNames[int(task)]) : label;
+    log->Note(QStringLiteral("%1 %2 %3").arg(name, start.Link.PortName, start.Link.PortSpeed));
+    exchange.SetSessionLog(log);
+    TaskOutcome outcome;
+    try {
+        outcome = RunLoggerTask(task, start, host, exchange);
+    } catch (...) {
+        exchange.SetSessionLog(nullptr);
+        log->Note(QStringLiteral("%1 ended abnormally").arg(name));
+        log->Flush();
+        throw;
+    }
+    exchange.SetSessionLog(nullptr);
+    QString result = QStringLiteral("result %1").arg(outcome.result);
+    if (const QString message = TaskResultMessage(task, outcome.result); !message.isEmpty())
+        result += QStringLiteral(" ") + message;
+    if (!outcome.noResponseList.isEmpty())
+        result += QStringLiteral(", unanswered: ") + outcome.noResponseList;
+    log->Note(result);
+    log->Flush();
+    return outcome;
 }
 
 void ApplyTaskOutcome(LoggerConfig& target, const TaskOutcome& outcome) {

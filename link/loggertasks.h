@@ -14,14 +14,18 @@
 
 #include "commandexchange.h"
 #include "loggerconfig.h"
+#include "reportedfields.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace corvina {
+
+class CSessionLog;
 
 enum class LoggerTaskKind { Retrieve, Send, Default };
 
@@ -69,6 +73,14 @@ struct TaskOutcome {
     // configuration as sent, with Link.PortSpeed set to Serial1 (the speed
     // the logger's PC link has from now on).
     LoggerConfig config;
+    // Retrieve: which fields the logger's answers named (see CompareConfigs).
+    std::shared_ptr<const CReportedFields> reported;
+    // Send: true once the logger had entered service mode, so that it may
+    // hold some of the lines; lastSpeed is the bit rate of the send's last
+    // phase (Serial2 once the port was reopened at it, else PortSpeed), the
+    // one the logger's PC link has right after the send.
+    bool pastHandshake = false;
+    QString lastSpeed;
 };
 
 // The worker bodies. Each runs its whole command sequence on the port
@@ -81,6 +93,13 @@ TaskOutcome DefaultThread(const LoggerConfig& start, CTaskHost& host, CCommandEx
 
 TaskOutcome RunLoggerTask(LoggerTaskKind task, const LoggerConfig& start, CTaskHost& host,
                           CCommandExchange& exchange);
+
+// RunLoggerTask with its transcript in log, when one is given and open: a
+// line naming the task (label, else "send", "retrieve" or "reset"), the port
+// and the speed, then the exchange's lines, then "result <code>" with the
+// result's message. The log is flushed at the end.
+TaskOutcome RunLoggedTask(LoggerTaskKind task, const LoggerConfig& start, CTaskHost& host,
+                          CCommandExchange& exchange, CSessionLog* log, const QString& label = {});
 
 // The result of a port failure in any task that uses the port, live view
 // included: traces "Handle Exception, Message %s\n" and returns 5 for a port

@@ -40,6 +40,7 @@ TaskOutcome RetrieveThread(const LoggerConfig& start, CTaskHost& host, CCommandE
     outcome.config = start;
     LoggerConfig& cfg = outcome.config;
     WriteRetrieveStartValues(cfg);
+    auto reported = std::make_shared<CReportedFields>();
     outcome.result = detail::RunTaskBody(outcome.task, exchange, host, [&] {
         host.SetProgress(3);
         exchange.OpenTaskPort(cfg.Link.PortName, cfg.Link.PortSpeed);
@@ -61,6 +62,7 @@ TaskOutcome RetrieveThread(const LoggerConfig& start, CTaskHost& host, CCommandE
             if (q == kDriverQuery)
                 FillSerialDriverTable(cfg, answer.Text());
             ParseConfigScript(cfg, answer.Text());
+            reported->Feed(answer.Text());
             host.SetProgress(query.progressAfter);
             answer.Clear(3000);
             if (q + 1 < std::size(kQueries))
@@ -71,6 +73,7 @@ TaskOutcome RetrieveThread(const LoggerConfig& start, CTaskHost& host, CCommandE
         detail::EndServiceSession(exchange, host, result);
         return result;
     });
+    outcome.reported = std::move(reported);
     return outcome;
 }
 

@@ -259,6 +259,7 @@ TaskOutcome SendThread(const LoggerConfig& start, CTaskHost& host, CCommandExcha
     QString& noResponse = outcome.noResponseList;
     int result = kResultOk;
     QString failure; // a port failure's message
+    outcome.lastSpeed = cfg.Link.PortSpeed;
     try {
         const int port = TaskPortNumber(cfg.Link.PortName);
         bool linesSent = false;
@@ -268,6 +269,7 @@ TaskOutcome SendThread(const LoggerConfig& start, CTaskHost& host, CCommandExcha
             result = detail::ServiceHandshake(exchange, host, kHandshake);
             host.SetProgress(1);
             if (result == kResultOk) {
+                outcome.pastHandshake = true;
                 SendConfigurationLines(cfg, exchange, host, noResponse);
                 exchange.Port().Flush();
                 exchange.Sleep(50);
@@ -280,6 +282,7 @@ TaskOutcome SendThread(const LoggerConfig& start, CTaskHost& host, CCommandExcha
             failure = PortFailureMessage(e);
         }
         if (linesSent && result == kResultOk) {
+            outcome.lastSpeed = cfg.System.Serial2;
             try {
                 StoreConfiguration(port, cfg, exchange, host, noResponse);
             } catch (const CSerialException& e) {

@@ -1,6 +1,7 @@
 #include "taskrunner.h"
 
 #include "activity.h"
+#include "sessionlog.h"
 
 #include <QMetaObject>
 
@@ -63,11 +64,16 @@ bool CTaskRunner::Start(LoggerTaskKind task, const LoggerConfig& config) {
     m_bAbandon = false;
     const quint64 run = ++m_nRun;
     auto start = std::make_shared<const LoggerConfig>(config);
-    m_Worker = std::thread([this, task, start, run, pacing = m_Pacing, clock = m_Clock] {
+    const QString label = std::exchange(m_LogLabel, QString());
+    m_Worker = std::thread([this, task, start, run, pacing = m_Pacing, clock = m_Clock,
+                            folder = m_LogFolder, label] {
         CWorkerHost host(*this, clock);
         CCommandExchange exchange(theSerialPort, pacing);
         exchange.SetAbandonFlag(&m_bAbandon);
-        TaskOutcome outcome = RunLoggerTask(task, *start, host, exchange);
+        CSessionLog log;
+        if (!folder.isEmpty())
+            log.Open(SessionLogPath(folder, QDate::currentDate()));
+        TaskOutcome outcome = RunLoggedTask(task, *start, host, exchange, &log, label);
         if (m_bAbandon)
             return;
         // Should the runner be going away meanwhile, its destructor waits for

@@ -47,6 +47,11 @@ public:
     void SetClock(std::function<QDateTime()> clock);
     // Only tests change the protocol's pacing.
     void SetPacing(const TaskPacing& pacing) { m_Pacing = pacing; }
+    // While set, every task appends its transcript (CSessionLog) to the day's
+    // log in folder (SessionLogPath); a log that cannot be opened is skipped.
+    void SetSessionLogFolder(const QString& folder) { m_LogFolder = folder; }
+    // The name the next Start's task has in the log ("" for its own).
+    void SetLogLabel(const QString& label) { m_LogLabel = label; }
 
     // Starts task on a worker thread with a copy of config, taken now.
     // Returns false, and does nothing, while a task of this runner runs.
@@ -79,6 +84,8 @@ private:
     Q_INVOKABLE void DeliverMail();
 
     TaskPacing m_Pacing;
+    QString m_LogFolder;
+    QString m_LogLabel;
     std::function<QDateTime()> m_Clock;
     std::thread m_Worker;
     bool m_bRunning = false; // runner's thread only

@@ -3,6 +3,7 @@
 #include "activity.h"
 #include "loggertasks.h"
 #include "portfailure.h"
+#include "sessionlog.h"
 
 #include <QMetaObject>
 
@@ -122,6 +123,7 @@ bool CLiveTaskRunner::Start(const LiveTaskSetup& setup) {
     m_Stop.Reset();
     m_bRunning = true;
     const quint64 run = ++m_nRun;
+    Note(QStringLiteral("live start %1 %2").arg(setup.PortName, setup.PortSpeed));
     m_Worker = std::thread([this, run, setup] {
         CWorkerHost host(this, run);
         LiveViewThread(setup, host, m_Stop);
@@ -134,7 +136,18 @@ void CLiveTaskRunner::Stop() {
     m_Stop.Request();
     // The worker never waits for this thread, so this ends within one read.
     JoinWorker();
+    if (m_bRunning)
+        Note(QStringLiteral("live stop"));
     m_bRunning = false;
+}
+
+// Opened for each note: starts and stops are rare.
+void CLiveTaskRunner::Note(const QString& text) const {
+    if (m_LogFolder.isEmpty())
+        return;
+    CSessionLog log;
+    if (log.Open(SessionLogPath(m_LogFolder, QDate::currentDate())))
+        log.Note(text);
 }
 
 void CLiveTaskRunner::JoinWorker() {
@@ -150,6 +163,7 @@ void CLiveTaskRunner::Deliver(quint64 run, const LiveBatch& batch) {
 void CLiveTaskRunner::Fail(quint64 run, const QString& caption, const QString& text) {
     if (run != m_nRun)
         return;
+    Note(QStringLiteral("live failed: %1").arg(text));
     Q_EMIT errorMessage(caption, text);
     // The task has ended; like the other tasks it frees the link once its
     // message was read. A Stop or a new start meanwhile has done so already.

@@ -111,6 +111,10 @@ public:
     // From Start until Stop, or until a failure has been reported.
     bool IsRunning() const { return m_bRunning; }
 
+    // While set, each start (with port and speed), stop and failure is noted
+    // in the day's session log in folder (see CSessionLog). The rows are not.
+    void SetSessionLogFolder(const QString& folder) { m_LogFolder = folder; }
+
 Q_SIGNALS:
     // What one read completed. Never carries anything of an earlier run once
     // the task has been started again.
@@ -126,11 +130,13 @@ private:
     void Deliver(quint64 run, const LiveBatch& batch);
     void Fail(quint64 run, const QString& caption, const QString& text);
     void JoinWorker();
+    void Note(const QString& text) const;
 
     std::thread m_Worker;
     CLiveStop m_Stop;
     bool m_bRunning = false; // runner's thread only
     quint64 m_nRun = 0;      // counts the starts; stale reports carry an old one
+    QString m_LogFolder;
 };
 
 } // namespace corvina

@@ -3,9 +3,11 @@
 // time each read can take (a read with an answer ends 10 ms after its last
 // byte, an empty one after 100 ms, a full one at once). The pacing is the
 // protocol's, so the ratio shows what the PC adds on top; it should stay at
-// or below 1.05.
+// or below 1.05. The logged send writes the session log as the program does;
+// its ratio should stay within 1.01 of the unlogged one.
 #include "loggersim.h"
 #include "loggertasks.h"
+#include "sessionlog.h"
 #include "simanswers.h"
 
 #include <QTemporaryDir>
@@ -37,7 +39,7 @@ double FloorSeconds(const ExchangeStatistics& s, const TaskPacing& pacing) {
     return double(s.sleptMicroseconds) / 1e6 + s.partReads * interval + s.emptyReads * total;
 }
 
-void RunTask(benchmark::State& state, LoggerTaskKind task) {
+void RunTask(benchmark::State& state, LoggerTaskKind task, bool logged = false) {
     QTemporaryDir ports;
     qputenv("CORVINASETUP_PORTS", ports.path().toLocal8Bit());
     LoggerSim sim;
@@ -55,8 +57,14 @@ void RunTask(benchmark::State& state, LoggerTaskKind task) {
     for (auto _ : state) {
         QuietHost host;
         CCommandExchange exchange(theSerialPort);
+        CSessionLog log;
+        if (logged && !log.Open(ports.filePath("session.log"))) {
+            state.SkipWithError("the log cannot be written");
+            break;
+        }
         const auto start = std::chrono::steady_clock::now();
-        const TaskOutcome outcome = RunLoggerTask(task, cfg, host, exchange);
+        const TaskOutcome outcome = RunLoggedTask(task, cfg, host, exchange, &log);
+        log.Close();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (outcome.result != kResultOk || host.failed || !outcome.noResponseList.isEmpty()) {
@@ -70,18 +78,23 @@ void RunTask(benchmark::State& state, LoggerTaskKind task) {
     sim.Stop();
     state.counters["floor_s"] = floor;
     state.counters["ratio_to_floor"] = ratio;
-    std::printf("%s: %.3f x the protocol's floor of %.2f s\n",
-                task == LoggerTaskKind::Send ? "send" : "retrieve", ratio, floor);
+    std::printf("%s%s: %.3f x the protocol's floor of %.2f s\n",
+                task == LoggerTaskKind::Send ? "send" : "retrieve", logged ? " (logged)" : "",
+                ratio, floor);
 }
 
 void BM_FullSend(benchmark::State& state) {
     RunTask(state, LoggerTaskKind::Send);
+}
+void BM_FullSendLogged(benchmark::State& state) {
+    RunTask(state, LoggerTaskKind::Send, true);
 }
 void BM_FullRetrieve(benchmark::State& state) {
     RunTask(state, LoggerTaskKind::Retrieve);
 }
 
 BENCHMARK(BM_FullSend)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FullSendLogged)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_FullRetrieve)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 // Starts the application as the program does, with a private settings store,
 // no sensor catalogue, COM1, COM3 and COM10 present, message boxes recorded
-// and questions answered from a queue of answers. A question the test gave no
+// and questions answered from a queue of answers. Backups and session logs go
+// below the fixture's folder ($XDG_DATA_HOME and $XDG_STATE_HOME). A question the test gave no
 // answer for is answered as a closed box would be: Cancel, or No.
 #pragma once
 
@@ -25,6 +26,8 @@ public:
     // realProbe: the program's own port probe instead of the ports set below.
     explicit AppFixture(bool realProbe = false) {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toLocal8Bit());
+        qputenv("XDG_STATE_HOME", dir.filePath("state").toLocal8Bit());
         QDir::setCurrent(dir.path()); // no sensor.ini here
         SetMessageHook([this](const MessageRecord& m) { messages.push_back(m); });
         SetQuestionHook([this](const QuestionRecord& q) {

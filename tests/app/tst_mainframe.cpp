@@ -104,7 +104,7 @@ void TestMainFrame::shellCarriesMenuToolbarAndStatusBar() {
     QStringList menus;
     for (auto* a : f->menuBar()->actions())
         menus << a->text();
-    QCOMPARE(menus, (QStringList{"&File", "&Edit", "&View", "&Help"}));
+    QCOMPARE(menus, (QStringList{"&File", "&Logger", "&Edit", "&View", "&Help"}));
     // View menu toggles the bars.
     f->CommandAction(59393)->trigger();
     QVERIFY(!f->statusBar()->isVisible());

@@ -119,10 +119,35 @@ const FailureCase kFailures[] = {
     {"ReportNoExtension", {"report", "/dev/null", "@pdf"}, 64},
     {"ReportUnreadableInput", {"report", "@absent.txt", "@out.md"}, 66},
     {"ReportUnwritableOutput", {"report", "/dev/null", "@missing/dir/out.pdf"}, 73},
+    // diff has diff(1)'s status for every kind of trouble.
+    {"DiffUnreadableFile", {"diff", "@absent.txt", "/dev/null"}, 2},
+    {"DiffOneFile", {"diff", "/dev/null"}, 2},
+    {"DiffThreeFiles", {"diff", "/dev/null", "/dev/null", "/dev/null"}, 2},
+    {"DiffFileAndNoPortName", {"diff", "/dev/null", "--port", "ttyS0"}, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Failures, CliFailureTest, testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, DiffOfTwoFilesListsEachFieldOnStdout) {
+    QFile a(Path("a.txt"));
+    ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+    a.write("Name Hut 4\r\na 12, M=1, U=0, G=3, R=0, P=4, O=7\r\n");
+    a.close();
+    QFile b(Path("b.txt"));
+    ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+    // The same station, the sensor name only in the file: no difference there.
+    b.write("Name Hut 4\r\na 12, M=1, U=0, G=2, R=0, P=4, O=7, A=PT100\r\nEWS 1\r\n");
+    b.close();
+
+    const CliRun same = Cli({"diff", Path("a.txt"), Path("a.txt")});
+    EXPECT_EQ(same.exitCode, 0) << same.err.constData();
+    EXPECT_EQ(same.out, "");
+    const CliRun run = Cli({"diff", Path("a.txt"), Path("b.txt")});
+    EXPECT_EQ(run.exitCode, 1) << run.err.constData();
+    EXPECT_EQ(run.out, "AIN12 RANGE: \"625\" -> \"1250\"\nSystem EWS: \"0\" -> \"1\"\n");
+    EXPECT_EQ(run.err, "");
+}
 
 TEST_F(CliTest, FailedConvertLeavesAnExistingOutputAlone) {
     QFile out(Path("out.txt"));

@@ -5,11 +5,14 @@
 #include "activity.h"
 #include "livetask.h"
 #include "loggersim.h"
+#include "sessionlog.h"
 #include "simanswers.h"
 #include "tasktestsupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -332,6 +335,29 @@ TEST_F(LiveRunnerTest, StopClosesThePortPromptlyAndFreesTheLink) {
     ActivityFlags = kActivityRetrieve;
     m_Runner->Stop();
     EXPECT_EQ(ActivityFlags.load(), uint32_t(kActivityRetrieve));
+}
+
+TEST_F(LiveRunnerTest, StartStopAndFailureGoToTheSessionLog) {
+    QTemporaryDir logs;
+    m_Runner->SetSessionLogFolder(logs.path());
+    LoggerConfig cfg = Outputs(QStringLiteral("Default"));
+    Logger(cfg, 30);
+    ASSERT_TRUE(m_Runner->Start(LiveTaskSetupFrom(cfg)));
+    ASSERT_TRUE(WaitFor([&] { return m_Rows.size() >= 1; }, 5000));
+    m_Runner->Stop();
+    cfg.Link.PortName = QStringLiteral("COM%1").arg(kMissingPort);
+    ASSERT_TRUE(m_Runner->Start(LiveTaskSetupFrom(cfg)));
+    ASSERT_TRUE(WaitFor([&] { return !m_Runner->IsRunning(); }, 5000));
+
+    QFile log(SessionLogPath(logs.path(), QDate::currentDate()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = log.readAll().split('\n');
+    for (QByteArray& line : lines)
+        line = line.mid(13); // the time
+    EXPECT_EQ(lines,
+              (QList<QByteArray>{
+                  "live start COM7 115200", "live stop", "live start COM200 115200",
+                  "live failed: Communication Error. Check PC baud rate setting, please.", ""}));
 }
 
 TEST_F(LiveRunnerTest, AnotherTasksBitKeepsItFromStarting) {

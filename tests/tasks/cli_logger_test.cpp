@@ -5,6 +5,7 @@
 
 #include "portmap.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -203,6 +204,159 @@ const UsageCase kUsageCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Usage, CliLoggerUsageTest, testing::ValuesIn(kUsageCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliLoggerTest, DiffAgainstTheLoggerNamesWhatItHoldsDifferently) {
+    ASSERT_EQ(Cli({"retrieve", "@held.txt", "--port", m_Port}).exitCode, 0);
+    const CliRun same = Cli({"diff", "@held.txt", "--port", m_Port});
+    EXPECT_EQ(same.exitCode, 0) << same.err.constData();
+    EXPECT_EQ(same.out, "");
+
+    LoggerConfig changed = m_Sim.Config();
+    changed.Analog[11].Range = QStringLiteral("1250");
+    m_Sim.SetConfig(changed);
+    const CliRun different = Cli({"diff", "@held.txt", "--port", m_Port});
+    EXPECT_EQ(different.exitCode, 1) << different.err.constData();
+    EXPECT_EQ(different.out, "AIN12 RANGE: \"2500\" -> \"1250\"\n");
+}
+
+TEST_F(CliLoggerTest, DiffWhenTheRetrieveFailsIsTrouble) {
+    Write("in.txt", "Name Hut 5\r\n");
+    m_Sim.SetFaults({.silent = true});
+    const CliRun run = Cli({"diff", "@in.txt", "--port", m_Port});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.contains("No Response from Datalogger")) << run.err.constData();
+}
+
+TEST_F(CliLoggerTest, VerifiedSendOfAConfigurationTheLoggerKeeps) {
+    Write("in.txt", "Name Hut 5\r\nMeasInterval 30\r\n");
+    const CliRun run = Cli({"send", "@in.txt", "--port", m_Port, "--verify"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(run.out, "");
+    // The read-back follows the send's closing "Exit".
+    const QList<QByteArray> wire = Wire();
+    const qsizetype save = wire.lastIndexOf("SaveConfig\r");
+    ASSERT_GE(save, 0);
+    EXPECT_TRUE(wire.mid(save).contains("System?\r"));
+}
+
+// The logger's PC link runs at Serial2 once the send took it: the read-back
+// must too, or a logger that checks the speed hears nothing.
+TEST_F(CliLoggerTest, VerifiedSendReadsBackAtTheLoggersNewSpeed) {
+    Write("in.txt", "Name Hut 5\r\nSerial2 57600\r\n");
+    m_Sim.SetFaults({.checkSpeed = true});
+    const CliRun run = Cli({"send", "@in.txt", "--port", m_Port, "--verify", "--log", "@s.log"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(Read("s.log").contains(" verify COM7 57600\n")) << Read("s.log").constData();
+    EXPECT_EQ(m_Sim.LineSpeed(), 57600);
+}
+
+TEST_F(CliLoggerTest, VerifiedSendFindsALineTheLoggerLost) {
+    Write("in.txt", "Name Hut 5\r\nMeasInterval 30\r\n");
+    SimFaults faults;
+    faults.unstoredLines = {"MeasInterval "};
+    m_Sim.SetFaults(faults);
+    const CliRun run = Cli({"send", "@in.txt", "--port", m_Port, "--verify"});
+    EXPECT_EQ(run.exitCode, 4) << run.err.constData();
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.contains("\nSystem MeasInterval: \"30\" -> \"")) << run.err.constData();
+    EXPECT_EQ(m_Sim.Config().System.Name, QStringLiteral("Hut 5"));
+}
+
+// The backup is what `retrieve` saves from the logger before it changes.
+struct BackupCase {
+    const char* name;
+    QStringList args;
+    const char* suffix;
+};
+
+class CliBackupTest : public CliLoggerTest, public testing::WithParamInterface<BackupCase> {
+protected:
+    QStringList Args() const {
+        QStringList args = GetParam().args;
+        args << "--port" << m_Port << "--backup" << Path("backups");
+        for (QString& a : args)
+            if (a.startsWith(QLatin1Char('@')))
+                a = Path(a.mid(1));
+        return args;
+    }
+    // The commands of a retrieve; nothing else may reach a logger whose
+    // backup failed.
+    static bool IsRetrieveCommand(const QByteArray& c) {
+        return c == "\r" || c == "Exit\r" || c == "Service\r" || c.endsWith("?\r");
+    }
+};
+
+TEST_P(CliBackupTest, KeepsWhatRetrieveSavesBeforeTheChange) {
+    Write("in.txt", "Name Hut 5\r\n");
+    ASSERT_EQ(Cli({"retrieve", "@before.txt", "--port", m_Port}).exitCode, 0);
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+    const CliRun run = Cli(Args());
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+
+    const QDir folder(Path("backups/12340612"));
+    const QStringList files = folder.entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1) << qPrintable(files.join(' '));
+    const QRegularExpression name(
+        QStringLiteral("^(\\d{8}-\\d{6})%1$").arg(QRegularExpression::escape(GetParam().suffix)));
+    const QRegularExpressionMatch m = name.match(files[0]);
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(files[0]);
+    const QDateTime stamp = QDateTime::fromString(m.captured(1), "yyyyMMdd-HHmmss");
+    EXPECT_GE(stamp, started.addSecs(-1));
+    EXPECT_LE(stamp, QDateTime::currentDateTime());
+    QFile backup(folder.filePath(files[0]));
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), Read("before.txt"));
+}
+
+TEST_P(CliBackupTest, AFailedBackupRetrieveChangesNothing) {
+    Write("in.txt", "Name Hut 5\r\n");
+    // Silent from "Service" on.
+    m_Sim.SetFaults({.stopAfter = 2});
+    const CliRun run = Cli(Args());
+    EXPECT_EQ(run.exitCode, 1) << run.err.constData();
+    EXPECT_FALSE(QDir(Path("backups")).exists());
+    for (const QByteArray& c : Wire())
+        EXPECT_TRUE(IsRetrieveCommand(c)) << c.constData();
+    EXPECT_EQ(m_Sim.Config().System.Name, QStringLiteral("Hut 4"));
+}
+
+TEST_P(CliBackupTest, ABackupThatCannotBeWrittenStopsWith73) {
+    Write("in.txt", "Name Hut 5\r\n");
+    Write("backups", "a file where the folder should be");
+    const CliRun run = Cli(Args());
+    EXPECT_EQ(run.exitCode, 73) << run.err.constData();
+    for (const QByteArray& c : Wire())
+        EXPECT_TRUE(IsRetrieveCommand(c)) << c.constData();
+    EXPECT_EQ(m_Sim.Config().System.Name, QStringLiteral("Hut 4"));
+}
+
+const BackupCase kBackupCases[] = {
+    {"Send", {"send", "@in.txt"}, "-before-send.txt"},
+    {"Reset", {"reset"}, "-before-reset.txt"},
+};
+INSTANTIATE_TEST_SUITE_P(Backup, CliBackupTest, testing::ValuesIn(kBackupCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliLoggerTest, TheLogHoldsEveryCommandOfASend) {
+    Write("in.txt", "Name Hut 5\r\n");
+    const CliRun run = Cli({"send", "@in.txt", "--port", m_Port, "--log", "@session.log"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QList<QByteArray> log = Read("session.log").split('\n');
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log[0].endsWith(" send COM7 115200")) << log[0].constData();
+    // Each command the logger received, in order, as a "> " line.
+    qsizetype at = 0;
+    for (QByteArray command : Wire()) {
+        const QByteArray entry = " > " + command.replace("\r", "\\r").replace("\n", "\\n");
+        while (at < log.size() && !log[at].endsWith(entry))
+            ++at;
+        ASSERT_LT(at, log.size()) << "not in the log: " << entry.constData();
+        ++at;
+    }
+    EXPECT_TRUE(Read("session.log").contains(" < Service\\r\\r\\nService mode started\\r\\n\n"));
+    EXPECT_TRUE(log[log.size() - 2].endsWith(" result 0")) << log[log.size() - 2].constData();
+}
 
 TEST_F(CliLoggerTest, RetrieveToAnUnwritableFileExitsWith73) {
     const CliRun run = Cli({"retrieve", "@missing/dir/out.txt", "--port", m_Port});

@@ -7,6 +7,7 @@
 #include "apptestfixture.h"
 #include "linkpanel.h"
 #include "loggersim.h"
+#include "safetycommands.h"
 #include "simanswers.h"
 #include "view.h"
 
@@ -100,6 +101,12 @@ void TestProgramTasks::retrieveFromAFormFillsTheFormsOnce() {
 void TestProgramTasks::sendFromAnotherFormWritesTheModel() {
     // A full send is long by design; this one runs on a compressed clock.
     m_fx->Frame()->TaskRunner().SetPacing({{2, 0, 20, 0, 0}, 2});
+    // The send alone: the backup before it and the check after it have their
+    // own tests (tst_programsafety).
+    auto* safety = m_fx->Frame()->findChild<CSafetyCommands*>();
+    QVERIFY(safety);
+    safety->SetBackupBeforeOverwrite(false);
+    safety->SetVerifyAfterSend(false);
     // The system form shows these once it is switched to, and stores them
     // back before the send.
     theConfig.System.MeasInterval = 123;

@@ -4,14 +4,19 @@
 // 73 output not written. The logger commands exit with the task's result
 // instead (1 no response, 2 no expected response, 5 port held by another
 // program, 6 other port failure), or 3 after a send whose every step ran but
-// some commands went unanswered.
+// some commands went unanswered, or 4 after a verified send that found the
+// logger holding something else. diff exits like diff(1): 0 same, 1
+// different, 2 trouble.
 #include "activity.h"
+#include "configbackup.h"
+#include "configcompare.h"
 #include "configreport.h"
 #include "livecommand.h"
 #include "loggertasks.h"
 #include "portdescription.h"
 #include "portprobe.h"
 #include "reportrender.h"
+#include "sessionlog.h"
 #include "tessarsetupdoc.h"
 
 #include <QCoreApplication>
@@ -20,6 +25,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -32,6 +38,10 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitUnanswered = 3;
+constexpr int kExitNotVerified = 4;
+constexpr int kDiffSame = 0;
+constexpr int kDiffDifferent = 1;
+constexpr int kDiffTrouble = 2;
 constexpr int kExitUsage = 64;
 constexpr int kExitNoInput = 66;
 constexpr int kExitCantCreate = 73;
@@ -50,22 +60,35 @@ const char* const kUsage =
     "                   vendor:product, interface, manufacturer, product, serial number\n"
     "                   and the programs that hold it open (ports held by another program\n"
     "                   are listed then too)\n"
-    "  send FILE --port COMn [--speed BPS] [--set-time]\n"
+    "  diff A.txt B.txt\n"
+    "  diff A.txt --port COMn [--speed BPS]\n"
+    "                   list the fields a send would write differently, one per line:\n"
+    "                   AIN12 RANGE: \"625\" -> \"1250\" (A's value first); the second form\n"
+    "                   compares A with the logger's configuration, read as retrieve does.\n"
+    "                   Exits 0 when there is no difference, 1 when there are, 2 on trouble\n"
+    "  send FILE --port COMn [--speed BPS] [--set-time] [--verify] [--backup DIR]\n"
     "                   send configuration file FILE to the logger and have it stored;\n"
-    "                   --set-time also sets the logger's clock to this PC's\n"
+    "                   --set-time also sets the logger's clock to this PC's; --verify\n"
+    "                   reads the configuration back afterwards and exits with 4 when the\n"
+    "                   logger holds something else (the differing fields on stderr);\n"
+    "                   --backup first saves the logger's configuration as\n"
+    "                   DIR/<SN>/<yyyymmdd-hhmmss>-before-send.txt (reset: -before-reset.txt)\n"
     "  retrieve OUT --port COMn [--speed BPS] [--info]\n"
     "                   read the logger's configuration and save it as OUT; --info also\n"
     "                   prints its serial number, model, firmware, clock and serial drivers\n"
-    "  reset --port COMn [--speed BPS]\n"
+    "  reset --port COMn [--speed BPS] [--backup DIR]\n"
     "                   reset the logger to its factory configuration\n"
     "  live --port COMn [--speed BPS] [--config FILE] [--seconds N] [--csv FILE]\n"
     "                   print the rows the logger writes, tab-separated under a header of\n"
     "                   Date, Time and the columns of FILE's outputs; --csv FILE also\n"
     "                   records them; ends after N seconds or at Ctrl+C with 0\n"
     "\n"
+    "Every logger command takes --log FILE: the talk with the logger (commands, answers,\n"
+    "results, with the time) is appended to FILE.\n"
     "BPS is the PC's bit rate, 115200 unless given. The logger commands exit with 0 on\n"
     "success, 1 when the logger did not answer, 2 when it did not answer as expected,\n"
     "3 when a send went through but some commands were not acknowledged (listed),\n"
+    "4 when a verified send found the logger holding something else,\n"
     "5 when another program holds the port and 6 on any other port failure.\n";
 
 void Error(const QString& text) {
@@ -192,12 +215,19 @@ struct LoggerOptions {
     QString speed = QStringLiteral("115200");
     bool setTime = false;
     bool info = false;
+    bool verify = false;
+    QString backupDir; // empty: no backup
+    QString logFile;   // empty: no transcript
+    std::shared_ptr<CSessionLog> log;
 };
+
+// The options beyond --port and --speed that a logger command takes.
+enum LoggerOption : unsigned { kSetTime = 1, kInfo = 2, kVerify = 4, kBackup = 8 };
 
 // Reads the options a logger command allows; a message when they are wrong.
 std::optional<LoggerOptions> ParseLoggerOptions(const QString& command, QStringList args,
-                                                int positionalCount, bool allowSetTime,
-                                                bool allowInfo, QString* problem) {
+                                                int positionalCount, unsigned allowed,
+                                                QString* problem) {
     LoggerOptions options;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
@@ -207,10 +237,24 @@ std::optional<LoggerOptions> ParseLoggerOptions(const QString& command, QStringL
                 return std::nullopt;
             }
             (arg == QLatin1String("--port") ? options.port : options.speed) = args.takeFirst();
-        } else if (allowSetTime && arg == QLatin1String("--set-time")) {
+        } else if ((allowed & kSetTime) && arg == QLatin1String("--set-time")) {
             options.setTime = true;
-        } else if (allowInfo && arg == QLatin1String("--info")) {
+        } else if ((allowed & kInfo) && arg == QLatin1String("--info")) {
             options.info = true;
+        } else if ((allowed & kVerify) && arg == QLatin1String("--verify")) {
+            options.verify = true;
+        } else if ((allowed & kBackup) && arg == QLatin1String("--backup")) {
+            if (args.isEmpty() || args.first().isEmpty()) {
+                *problem = QStringLiteral("--backup needs a folder");
+                return std::nullopt;
+            }
+            options.backupDir = args.takeFirst();
+        } else if (arg == QLatin1String("--log")) {
+            if (args.isEmpty() || args.first().isEmpty()) {
+                *problem = QStringLiteral("--log needs a file");
+                return std::nullopt;
+            }
+            options.logFile = args.takeFirst();
         } else if (arg.startsWith(QLatin1String("--"))) {
             *problem = QStringLiteral("%1 does not take %2").arg(command, arg);
             return std::nullopt;
@@ -240,14 +284,36 @@ std::optional<LoggerOptions> ParseLoggerOptions(const QString& command, QStringL
 
 // Runs a task as the program would, one at a time, and takes its result
 // over into cfg.
-TaskOutcome RunTask(LoggerTaskKind task, LoggerConfig& cfg) {
+// With --log, the task's transcript is appended to the log.
+TaskOutcome RunTask(LoggerTaskKind task, LoggerConfig& cfg, const LoggerOptions& options,
+                    const QString& label = {}) {
     ActivityFlags.fetch_or(ActivityBitOf(task));
     CConsoleTaskHost host;
     CCommandExchange exchange(theSerialPort);
-    const TaskOutcome outcome = RunLoggerTask(task, cfg, host, exchange);
+    const TaskOutcome outcome = RunLoggedTask(task, cfg, host, exchange, options.log.get(), label);
     ApplyTaskOutcome(cfg, outcome);
     ActivityFlags.fetch_and(~ActivityBitOf(task));
     return outcome;
+}
+
+// Opens the --log file, if one was named. False after a message.
+bool OpenSessionLog(LoggerOptions& options) {
+    if (options.logFile.isEmpty())
+        return true;
+    options.log = std::make_shared<CSessionLog>();
+    QString error;
+    if (!options.log->Open(options.logFile, &error)) {
+        Error(error);
+        return false;
+    }
+    return true;
+}
+
+// Fields the logger did not report are not differences; the user still
+// hears of them, apart from the differences.
+void ReportNotReported(const ConfigComparison& comparison) {
+    for (const FieldName& f : comparison.notReported)
+        Error(QStringLiteral("not reported by the logger: %1").arg(FieldLabel(f)));
 }
 
 void NewConfiguration(LoggerConfig& cfg, const LoggerOptions& options) {
@@ -258,11 +324,41 @@ void NewConfiguration(LoggerConfig& cfg, const LoggerOptions& options) {
     cfg.Link.SetSystemTime = options.setTime ? 1 : 0;
 }
 
+// With --backup: reads the logger's configuration as retrieve does and keeps
+// it under the folder before anything is overwritten. Returns 0 to go on,
+// else the status to exit with: the retrieve's, or 73 for a copy that could
+// not be written.
+int BackUp(const LoggerOptions& options, BackupReason reason) {
+    if (options.backupDir.isEmpty())
+        return kExitOk;
+    const QDateTime startedAt = QDateTime::currentDateTime();
+    LoggerConfig logger;
+    NewConfiguration(logger, options);
+    const TaskOutcome outcome =
+        RunTask(LoggerTaskKind::Retrieve, logger, options, QStringLiteral("backup"));
+    if (outcome.result != kResultOk) {
+        Error(QStringLiteral("the logger's configuration could not be read for the backup; "
+                             "nothing was changed"));
+        return outcome.result;
+    }
+    const QString path = BackupFilePath(options.backupDir, logger.System.SN, startedAt, reason);
+    QString error;
+    if (!WriteBackup(logger, path, &error)) {
+        Error(error + QStringLiteral(" Nothing was changed."));
+        return kExitCantCreate;
+    }
+    Error(QStringLiteral("backup of the logger's configuration: %1").arg(path));
+    return kExitOk;
+}
+
 int Send(const QStringList& args) {
     QString problem;
-    const auto options = ParseLoggerOptions(QStringLiteral("send"), args, 1, true, false, &problem);
+    auto options =
+        ParseLoggerOptions(QStringLiteral("send"), args, 1, kSetTime | kVerify | kBackup, &problem);
     if (!options)
         return Usage(problem);
+    if (!OpenSessionLog(*options))
+        return kExitCantCreate;
     LoggerConfig cfg;
     CTessarSetupDoc doc(cfg);
     if (!OpenInput(doc, options->positional[0]))
@@ -270,10 +366,85 @@ int Send(const QStringList& args) {
     cfg.Link.PortName = options->port;
     cfg.Link.PortSpeed = options->speed;
     cfg.Link.SetSystemTime = options->setTime ? 1 : 0;
-    const TaskOutcome outcome = RunTask(LoggerTaskKind::Send, cfg);
-    if (outcome.result == kResultOk && !outcome.noResponseList.isEmpty())
-        return kExitUnanswered;
-    return outcome.result;
+    if (const int backup = BackUp(*options, BackupReason::BeforeSend); backup != kExitOk)
+        return backup;
+    const TaskOutcome outcome = RunTask(LoggerTaskKind::Send, cfg, *options);
+    const int sendStatus = outcome.result == kResultOk && !outcome.noResponseList.isEmpty()
+                               ? kExitUnanswered
+                               : outcome.result;
+    if (!options->verify || !outcome.pastHandshake)
+        return sendStatus;
+
+    // The logger may hold some of the lines even when the send failed later
+    // on: read back what it holds, at the speed its link has now.
+    LoggerOptions readBackOptions = *options;
+    readBackOptions.speed = outcome.lastSpeed;
+    LoggerConfig logger;
+    NewConfiguration(logger, readBackOptions);
+    const TaskOutcome readBack =
+        RunTask(LoggerTaskKind::Retrieve, logger, *options, QStringLiteral("verify"));
+    if (readBack.result != kResultOk) {
+        if (outcome.result != kResultOk)
+            return sendStatus;
+        Error(QStringLiteral("the send went through, but the configuration could not be read back "
+                             "to verify it"));
+        return readBack.result;
+    }
+    const ConfigComparison comparison = CompareConfigs(cfg, logger, readBack.reported.get());
+    ReportNotReported(comparison);
+    if (comparison.Same()) {
+        return sendStatus;
+    }
+    Error(QStringLiteral("the logger holds something else than was sent:"));
+    for (const FieldDifference& d : comparison.differences)
+        std::fprintf(stderr, "%s\n", qPrintable(DifferenceLine(d)));
+    return outcome.result != kResultOk ? sendStatus : kExitNotVerified;
+}
+
+// diff A B, or diff A --port COMn: every failure is trouble (2), as in diff(1).
+int Diff(const QStringList& args) {
+    const auto usage = [](const QString& problem) {
+        Usage(problem);
+        return kDiffTrouble;
+    };
+    const bool withLogger = std::any_of(args.begin(), args.end(), [](const QString& a) {
+        return a.startsWith(QLatin1String("--"));
+    });
+    if (!withLogger) {
+        if (args.size() != 2)
+            return usage(QStringLiteral("diff takes two files, or one file and --port COMn"));
+        LoggerConfig first;
+        LoggerConfig second;
+        CTessarSetupDoc firstDoc(first);
+        CTessarSetupDoc secondDoc(second);
+        if (!OpenInput(firstDoc, args[0]) || !OpenInput(secondDoc, args[1]))
+            return kDiffTrouble;
+        const ConfigComparison comparison = CompareConfigs(first, second);
+        for (const FieldDifference& d : comparison.differences)
+            std::printf("%s\n", qPrintable(DifferenceLine(d)));
+        return comparison.Same() ? kDiffSame : kDiffDifferent;
+    }
+    QString problem;
+    auto options = ParseLoggerOptions(QStringLiteral("diff"), args, 1, 0, &problem);
+    if (!options)
+        return usage(problem);
+    if (!OpenSessionLog(*options))
+        return kDiffTrouble;
+    LoggerConfig file;
+    CTessarSetupDoc doc(file);
+    if (!OpenInput(doc, options->positional[0]))
+        return kDiffTrouble;
+    LoggerConfig logger;
+    NewConfiguration(logger, *options);
+    const TaskOutcome outcome =
+        RunTask(LoggerTaskKind::Retrieve, logger, *options, QStringLiteral("compare"));
+    if (outcome.result != kResultOk)
+        return kDiffTrouble;
+    const ConfigComparison comparison = CompareConfigs(file, logger, outcome.reported.get());
+    ReportNotReported(comparison);
+    for (const FieldDifference& d : comparison.differences)
+        std::printf("%s\n", qPrintable(DifferenceLine(d)));
+    return comparison.Same() ? kDiffSame : kDiffDifferent;
 }
 
 void PrintLoggerInfo(const LoggerConfig& cfg) {
@@ -298,13 +469,14 @@ void PrintLoggerInfo(const LoggerConfig& cfg) {
 
 int Retrieve(const QStringList& args) {
     QString problem;
-    const auto options =
-        ParseLoggerOptions(QStringLiteral("retrieve"), args, 1, false, true, &problem);
+    auto options = ParseLoggerOptions(QStringLiteral("retrieve"), args, 1, kInfo, &problem);
     if (!options)
         return Usage(problem);
+    if (!OpenSessionLog(*options))
+        return kExitCantCreate;
     LoggerConfig cfg;
     NewConfiguration(cfg, *options);
-    const TaskOutcome outcome = RunTask(LoggerTaskKind::Retrieve, cfg);
+    const TaskOutcome outcome = RunTask(LoggerTaskKind::Retrieve, cfg, *options);
     // Only a complete configuration replaces the file.
     if (outcome.result != kResultOk)
         return outcome.result;
@@ -321,13 +493,16 @@ int Retrieve(const QStringList& args) {
 
 int Reset(const QStringList& args) {
     QString problem;
-    const auto options =
-        ParseLoggerOptions(QStringLiteral("reset"), args, 0, false, false, &problem);
+    auto options = ParseLoggerOptions(QStringLiteral("reset"), args, 0, kBackup, &problem);
     if (!options)
         return Usage(problem);
+    if (!OpenSessionLog(*options))
+        return kExitCantCreate;
     LoggerConfig cfg;
     NewConfiguration(cfg, *options);
-    return RunTask(LoggerTaskKind::Default, cfg).result;
+    if (const int backup = BackUp(*options, BackupReason::BeforeReset); backup != kExitOk)
+        return backup;
+    return RunTask(LoggerTaskKind::Default, cfg, *options).result;
 }
 
 // The debug traces of the serial port and the tasks are for a debugger, not
@@ -370,6 +545,8 @@ int main(int argc, char** argv) {
         return corvina::Report(args);
     if (command == QLatin1String("ports"))
         return corvina::Ports(args);
+    if (command == QLatin1String("diff"))
+        return corvina::Diff(args);
     if (command == QLatin1String("send"))
         return corvina::Send(args);
     if (command == QLatin1String("retrieve"))

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -81,6 +82,11 @@ int LeadingNumber(const QString& text) {
         value = value * 10 + c.digitValue();
     }
     return value;
+}
+
+bool IsUnstored(const SimFaults& faults, const QByteArray& text) {
+    return std::any_of(faults.unstoredLines.begin(), faults.unstoredLines.end(),
+                       [&](const QByteArray& start) { return text.startsWith(start); });
 }
 
 // Words that begin a configuration line the logger takes. Logger-only keys
@@ -547,6 +553,8 @@ void LoggerSim::HandleLine(const QByteArray& line) {
             body = kOk;
         } else if (text == "SetDefaultConfig") {
             cfg_ = SimFactoryConfig();
+            body = kOk;
+        } else if (IsConfigLine(text) && IsUnstored(faults_, text)) {
             body = kOk;
         } else if (IsConfigLine(text)) {
             ParseConfigScript(cfg_, text + '\r');

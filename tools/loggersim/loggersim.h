@@ -56,6 +56,9 @@ struct SimFaults {
                              // the echo and the rest of every answer
     bool checkSpeed = false; // ignore input while the PC's line speed differs
                              // from the simulator's, as a real line would garble it
+    // Configuration lines that start with one of these texts are acknowledged
+    // with "OK" as usual but not stored: a logger that loses what it took.
+    QList<QByteArray> unstoredLines;
 };
 
 class LoggerSim {

@@ -51,6 +51,9 @@ Fault modes, for testing the program against a misbehaving logger:
   --piece-pause MS      ... with MS milliseconds between pieces (default 20; a
                         pause above 10 ms splits an answer across the program's
                         reads)
+  --unstored TEXT       acknowledge configuration lines that start with TEXT
+                        ("MeasInterval ", "a 12,") with OK but do not store
+                        them (may be given more than once)
   --garbage N           after every N answer bytes insert one byte the program
                         must drop (control characters other than CR and LF,
                         DEL, bytes above 127)
@@ -106,8 +109,9 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption garbage(QStringLiteral("garbage"), {}, QStringLiteral("n"));
     const QCommandLineOption oversize(QStringLiteral("oversize"), {}, QStringLiteral("n"));
     const QCommandLineOption checkSpeed(QStringLiteral("check-speed"));
+    const QCommandLineOption unstored(QStringLiteral("unstored"), {}, QStringLiteral("text"));
     parser.addOptions({port, config, sn, live, noise, log, verbose, help, silent, stopAfter, delay,
-                       pieces, piecePause, garbage, oversize, checkSpeed});
+                       pieces, piecePause, garbage, oversize, checkSpeed, unstored});
     if (!parser.parse(app.arguments()))
         return Fail(parser.errorText() + QStringLiteral(" (see --help)"));
     if (parser.isSet(help)) {
@@ -147,6 +151,8 @@ int main(int argc, char* argv[]) {
     SimFaults faults;
     faults.silent = parser.isSet(silent);
     faults.checkSpeed = parser.isSet(checkSpeed);
+    for (const QString& text : parser.values(unstored))
+        faults.unstoredLines << text.toLatin1();
     int liveMs = 0;
     if (!number(stopAfter, -1, 0, &faults.stopAfter) || !number(delay, 0, 0, &faults.delayMs) ||
         !number(pieces, 0, 1, &faults.pieceBytes) ||

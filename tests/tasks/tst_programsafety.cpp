@@ -1,0 +1,231 @@
+// The program's safety net against the simulated logger: a backup of what the
+// logger holds is written before a Send, the configuration is read back and
+// compared after it, and "Compare with Logger" lists the differences in a
+// dialog from which the forms can take the logger's configuration.
+#include "activity.h"
+#include "apptestfixture.h"
+#include "comparedialog.h"
+#include "linkpanel.h"
+#include "loggersim.h"
+#include "safetycommands.h"
+#include "simanswers.h"
+#include "view.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+namespace corvina {
+
+namespace {
+constexpr int kSimPort = 7;
+constexpr TaskPacing kQuick{{2, 0, 20, 0, 0}, 2};
+} // namespace
+
+class TestProgramSafety : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_ports.isValid());
+        qputenv("CORVINASETUP_PORTS", m_ports.path().toLocal8Bit());
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    void init() {
+        LoggerConfig logger = SimFactoryConfig();
+        logger.System.Name = QStringLiteral("Hut 4");
+        m_sim.SetConfig(logger);
+        QString error;
+        QVERIFY2(m_sim.Start(kSimPort, &error), qPrintable(error));
+        m_fx = std::make_unique<AppFixture>();
+        QVERIFY(m_fx->Start());
+        m_fx->Frame()->TaskRunner().SetPacing(kQuick);
+        Safety()->Reader().SetPacing(kQuick);
+        static_cast<CConfigFormView*>(m_fx->Frame()->GetActiveView())
+            ->Item<QComboBox>(IDC_PORT)
+            ->setEditText(QStringLiteral("COM%1").arg(kSimPort));
+        theConfig.System.Name = QStringLiteral("Hut 5");
+    }
+    void cleanup() {
+        m_fx.reset();
+        m_sim.Stop();
+    }
+
+    void backupIsWrittenBeforeASend();
+    void aBackupThatCannotBeWrittenStopsTheSend();
+    void helpOpensTheBackupsFolder();
+    void aFailedBackupAsksBeforeSending_data();
+    void aFailedBackupAsksBeforeSending();
+    void verifyAfterSendSaysWhatTheLoggerHolds_data();
+    void verifyAfterSendSaysWhatTheLoggerHolds();
+    void compareListsTheDifferences_data();
+    void compareListsTheDifferences();
+
+private:
+    CSafetyCommands* Safety() const { return m_fx->Frame()->findChild<CSafetyCommands*>(); }
+    void Send() {
+        auto* form = static_cast<CConfigFormView*>(m_fx->Frame()->GetActiveView());
+        QTest::mouseClick(form->Item<QPushButton>(form->LinkIds().send), Qt::LeftButton);
+    }
+    // Index of the first command that starts with text, or -1.
+    qsizetype FirstCommand(const QByteArray& text) const {
+        const QList<QByteArray> wire = m_sim.ReceivedCommands();
+        for (qsizetype i = 0; i < wire.size(); ++i)
+            if (wire[i].startsWith(text))
+                return i;
+        return -1;
+    }
+
+    QTemporaryDir m_ports;
+    LoggerSim m_sim;
+    std::unique_ptr<AppFixture> m_fx;
+};
+
+void TestProgramSafety::backupIsWrittenBeforeASend() {
+    Safety()->SetVerifyAfterSend(false);
+    Send();
+    QCOMPARE(ActivityFlags.load(), uint32_t(kActivitySend));
+    QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 30000);
+    QCOMPARE(m_sim.Config().System.Name, QStringLiteral("Hut 5"));
+
+    const QDir folder(m_fx->Path("data/CorvinaSetup/backups/12340612"));
+    const QStringList files = folder.entryList(QDir::Files);
+    QCOMPARE(files.size(), qsizetype(1));
+    QVERIFY2(files[0].endsWith("-before-send.txt"), qPrintable(files[0]));
+    QFile backup(folder.filePath(files[0]));
+    QVERIFY(backup.open(QIODevice::ReadOnly));
+    QVERIFY(backup.readAll().contains("\r\nName Hut 4\r\n"));
+    // The whole read came before the first configuration line.
+    QVERIFY(FirstCommand("System?") >= 0);
+    QVERIFY(FirstCommand("System?") < FirstCommand("Name "));
+    QVERIFY(m_fx->messages.empty());
+    // The session log holds both tasks.
+    const QDir logs(m_fx->Path("state/CorvinaSetup/logs"));
+    const QStringList days = logs.entryList({"*.log"}, QDir::Files);
+    QCOMPARE(days.size(), qsizetype(1));
+    QFile log(logs.filePath(days[0]));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray transcript = log.readAll();
+    QVERIFY(transcript.contains(" backup COM7 115200\n"));
+    QVERIFY(transcript.contains(" send COM7 115200\n"));
+    QVERIFY(transcript.contains(" > Name Hut 5\\r\n"));
+}
+
+void TestProgramSafety::aBackupThatCannotBeWrittenStopsTheSend() {
+    // A file where the backups folder would be made.
+    QVERIFY(QDir().mkpath(m_fx->Path("data")));
+    QFile blocker(m_fx->Path("data/CorvinaSetup"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Send();
+    QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 20000);
+    QCOMPARE(m_fx->messages.size(), size_t(1));
+    QVERIFY2(m_fx->messages[0].text.contains("The logger was left as it was."),
+             qPrintable(m_fx->messages[0].text));
+    QCOMPARE(FirstCommand("EWS 0"), qsizetype(-1));
+    QCOMPARE(m_sim.Config().System.Name, QStringLiteral("Hut 4"));
+}
+
+void TestProgramSafety::helpOpensTheBackupsFolder() {
+    QString opened;
+    Safety()->SetFolderOpener([&](const QString& path) { opened = path; });
+    m_fx->Frame()->CommandAction(ID_HELP_BACKUPS_FOLDER)->trigger();
+    QCOMPARE(opened, m_fx->Path("data/CorvinaSetup/backups"));
+    QVERIFY(QDir(opened).exists());
+    m_fx->Frame()->CommandAction(ID_HELP_LOGS_FOLDER)->trigger();
+    QCOMPARE(opened, m_fx->Path("state/CorvinaSetup/logs"));
+}
+
+void TestProgramSafety::aFailedBackupAsksBeforeSending_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addRow("No") << int(QMessageBox::No);
+    QTest::addRow("Yes") << int(QMessageBox::Yes);
+}
+
+void TestProgramSafety::aFailedBackupAsksBeforeSending() {
+    QFETCH(int, answer);
+    Safety()->SetVerifyAfterSend(false);
+    // The logger takes nothing in service mode but configuration lines: every
+    // query of the backup read goes unanswered after the handshake.
+    m_sim.SetFaults({.stopAfter = 2});
+    m_fx->answers.push_back(QMessageBox::StandardButton(answer));
+    Send();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fx->questions.empty(), 20000);
+    QVERIFY2(m_fx->questions[0].text.contains("Send without a backup?"),
+             qPrintable(m_fx->questions[0].text));
+    QCOMPARE(m_fx->messages.size(), size_t(1)); // the read's own failure
+    if (answer == QMessageBox::No) {
+        QCOMPARE(ActivityFlags.load(), 0u);
+        QCOMPARE(FirstCommand("EWS 0"), qsizetype(-1));
+        return;
+    }
+    m_sim.SetFaults({});
+    QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 30000);
+    QCOMPARE(m_sim.Config().System.Name, QStringLiteral("Hut 5"));
+    QVERIFY(!QDir(m_fx->Path("data/CorvinaSetup/backups")).exists());
+}
+
+void TestProgramSafety::verifyAfterSendSaysWhatTheLoggerHolds_data() {
+    QTest::addColumn<QByteArray>("lost");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("Kept") << QByteArray() << "The logger holds the configuration that was sent.";
+    QTest::addRow("Lost") << QByteArray("Name ")
+                          << "The logger holds something else than was sent:\n\n"
+                             "System Name: \"Hut 5\" -> \"Hut 4\"";
+}
+
+void TestProgramSafety::verifyAfterSendSaysWhatTheLoggerHolds() {
+    QFETCH(QByteArray, lost);
+    QFETCH(QString, message);
+    Safety()->SetBackupBeforeOverwrite(false);
+    if (!lost.isEmpty()) {
+        SimFaults faults;
+        faults.unstoredLines = {lost};
+        m_sim.SetFaults(faults);
+    }
+    Send();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fx->messages.empty(), 40000);
+    QTRY_COMPARE(ActivityFlags.load(), 0u);
+    QCOMPARE(m_fx->messages.size(), size_t(1));
+    QCOMPARE(m_fx->messages[0].text, message);
+    // The check never changes the forms' configuration.
+    QCOMPARE(theConfig.System.Name, QStringLiteral("Hut 5"));
+}
+
+void TestProgramSafety::compareListsTheDifferences_data() {
+    QTest::addColumn<bool>("take");
+    QTest::addRow("Close") << false;
+    QTest::addRow("Take") << true;
+}
+
+void TestProgramSafety::compareListsTheDifferences() {
+    QFETCH(bool, take);
+    CCompareDialog* dialog = nullptr;
+    connect(Safety(), &CSafetyCommands::compareDialogShown, this,
+            [&](CCompareDialog* d) { dialog = d; });
+    m_fx->Frame()->CommandAction(ID_LOGGER_COMPARE)->trigger();
+    QCOMPARE(ActivityFlags.load(), uint32_t(kActivityRetrieve));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog, 20000);
+    QTRY_COMPARE(ActivityFlags.load(), 0u);
+
+    const QTableWidget* table = dialog->Table();
+    QCOMPARE(table->rowCount(), 1);
+    QStringList row;
+    for (int column = 0; column < 4; ++column)
+        row << table->item(0, column)->text();
+    QCOMPARE(row, (QStringList{"System", "Name", "Hut 5", "Hut 4"}));
+    QCOMPARE(table->horizontalHeaderItem(3)->text(), QStringLiteral("In the logger"));
+    QCOMPARE(theConfig.System.Name, QStringLiteral("Hut 5")); // the forms keep theirs
+
+    QTest::mouseClick(take ? dialog->TakeButton() : dialog->CloseButton(), Qt::LeftButton);
+    QCOMPARE(theConfig.System.Name, take ? QStringLiteral("Hut 4") : QStringLiteral("Hut 5"));
+    QCOMPARE(theConfig.Link.PortName, QStringLiteral("COM%1").arg(kSimPort));
+    QVERIFY(m_fx->messages.empty());
+}
+
+} // namespace corvina
+
+QTEST_MAIN(corvina::TestProgramSafety)
+#include "tst_programsafety.moc"
