@@ -17,7 +17,7 @@ public:
 
     void SetProgress(int percent) override {
         CTaskRunner* runner = &m_Runner;
-        runner->Post([runner, percent] { Q_EMIT runner->progress(percent); });
+        runner->m_pMailbox->Post([runner, percent] { Q_EMIT runner->progress(percent); });
     }
 
     void ShowError(const QString& caption, const QString& text) override {
@@ -31,7 +31,7 @@ private:
     std::function<QDateTime()> m_Clock;
 };
 
-CTaskRunner::CTaskRunner(QObject* parent) : QObject(parent) {}
+CTaskRunner::CTaskRunner(QObject* parent) : QObject(parent), m_pMailbox(new CMailbox(this)) {}
 
 CTaskRunner::~CTaskRunner() {
     Stop();
@@ -65,24 +65,24 @@ bool CTaskRunner::Start(LoggerTaskKind task, const LoggerConfig& config) {
     const quint64 run = ++m_nRun;
     auto start = std::make_shared<const LoggerConfig>(config);
     const QString label = std::exchange(m_LogLabel, QString());
-    m_Worker = std::thread([this, task, start, run, pacing = m_Pacing, clock = m_Clock,
-                            folder = m_LogFolder, label] {
-        CWorkerHost host(*this, clock);
-        CCommandExchange exchange(theSerialPort, pacing);
-        exchange.SetAbandonFlag(&m_bAbandon);
-        CSessionLog log;
-        if (!folder.isEmpty())
-            log.Open(SessionLogPath(folder, QDate::currentDate()));
-        TaskOutcome outcome = RunLoggedTask(task, *start, host, exchange, &log, label);
-        if (m_bAbandon)
-            return;
-        // Should the runner be going away meanwhile, its destructor waits for
-        // this thread and the posted call dies with the object.
-        Post([this, outcome = std::move(outcome), run] {
-            if (run == m_nRun && m_bRunning)
-                Finish(outcome);
+    m_Worker = std::thread(
+        [this, task, start, run, pacing = m_Pacing, clock = m_Clock, folder = m_LogFolder, label] {
+            CWorkerHost host(*this, clock);
+            CCommandExchange exchange(theSerialPort, pacing);
+            exchange.SetAbandonFlag(&m_bAbandon);
+            CSessionLog log;
+            if (!folder.isEmpty())
+                log.Open(SessionLogPath(folder, QDate::currentDate()));
+            TaskOutcome outcome = RunLoggedTask(task, *start, host, exchange, &log, label);
+            if (m_bAbandon)
+                return;
+            // Should the runner be going away meanwhile, its destructor waits for
+            // this thread and the posted call dies with the object.
+            m_pMailbox->Post([this, outcome = std::move(outcome), run] {
+                if (run == m_nRun && m_bRunning)
+                    Finish(outcome);
+            });
         });
-    });
     return true;
 }
 
@@ -102,7 +102,7 @@ void CTaskRunner::ShowErrorFromWorker(const QString& caption, const QString& tex
         std::lock_guard lock(m_Mutex);
         shown = m_nMessagesShown;
     }
-    Post([this, caption, text] {
+    m_pMailbox->Post([this, caption, text] {
         // A task stopped meanwhile has nobody waiting for the answer.
         if (!m_bAbandon)
             Q_EMIT errorMessage(caption, text);
@@ -112,28 +112,6 @@ void CTaskRunner::ShowErrorFromWorker(const QString& caption, const QString& tex
     });
     std::unique_lock lock(m_Mutex);
     m_Acknowledged.wait(lock, [&] { return m_nMessagesShown > shown || m_bAbandon.load(); });
-}
-
-void CTaskRunner::Post(std::function<void()> call) {
-    {
-        std::lock_guard lock(m_Mutex);
-        m_Mailbox.push_back(std::move(call));
-    }
-    QMetaObject::invokeMethod(this, "DeliverMail", Qt::QueuedConnection);
-}
-
-void CTaskRunner::DeliverMail() {
-    for (;;) {
-        std::function<void()> call;
-        {
-            std::lock_guard lock(m_Mutex);
-            if (m_Mailbox.empty())
-                return;
-            call = std::move(m_Mailbox.front());
-            m_Mailbox.pop_front();
-        }
-        call();
-    }
 }
 
 } // namespace corvina

@@ -21,13 +21,13 @@
 #pragma once
 
 #include "loggertasks.h"
+#include "mailbox.h"
 
 #include <QDateTime>
 #include <QObject>
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -75,13 +75,6 @@ private:
 
     void Finish(const TaskOutcome& outcome);
     void ShowErrorFromWorker(const QString& caption, const QString& text);
-    // The worker hands everything over by posting calls: each is moved into
-    // the mailbox under m_Mutex and run on the runner's thread, which takes it
-    // out under the same lock. The lock orders the worker's writes before the
-    // runner's reads for every tool that checks threads; the queued call that
-    // wakes the runner carries nothing.
-    void Post(std::function<void()> call);
-    Q_INVOKABLE void DeliverMail();
 
     TaskPacing m_Pacing;
     QString m_LogFolder;
@@ -95,8 +88,9 @@ private:
     std::atomic<bool> m_bAbandon{false};
     std::mutex m_Mutex;
     std::condition_variable m_Acknowledged;
-    quint64 m_nMessagesShown = 0;                // guarded by m_Mutex
-    std::deque<std::function<void()>> m_Mailbox; // guarded by m_Mutex
+    quint64 m_nMessagesShown = 0; // guarded by m_Mutex
+    // The worker hands everything over through it.
+    CMailbox* m_pMailbox;
 };
 
 } // namespace corvina

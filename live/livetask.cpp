@@ -63,7 +63,10 @@ int LiveViewThread(const LiveTaskSetup& setup, CLiveTaskHost& host, CLiveStop& s
                         batch.Rows.push_back(std::move(*row));
                     }
                 }
-                batch.Pending = splitter.Pending();
+                // A copy of its own: the splitter goes on appending to its text
+                // while the batch is read on the user-interface thread.
+                const QString& pending = splitter.Pending();
+                batch.Pending = QString(pending.constData(), pending.size());
                 host.Received(std::move(batch));
             }
             stop.Pause(kLiveCyclePauseMs);
@@ -86,20 +89,16 @@ public:
 
     void Received(LiveBatch batch) override {
         // Should the runner go away meanwhile, its destructor waits for this
-        // thread and the queued call dies with the object.
-        QMetaObject::invokeMethod(
-            m_pRunner,
-            [runner = m_pRunner, run = m_nRun, batch = std::move(batch)] {
-                runner->Deliver(run, batch);
-            },
-            Qt::QueuedConnection);
+        // thread and the posted call dies with its mailbox.
+        m_pRunner->m_pMailbox->Post([runner = m_pRunner, run = m_nRun, batch = std::move(batch)] {
+            runner->Deliver(run, batch);
+        });
     }
 
     void Failed(const QString& caption, const QString& text) override {
-        QMetaObject::invokeMethod(
-            m_pRunner,
-            [runner = m_pRunner, run = m_nRun, caption, text] { runner->Fail(run, caption, text); },
-            Qt::QueuedConnection);
+        m_pRunner->m_pMailbox->Post([runner = m_pRunner, run = m_nRun, caption, text] {
+            runner->Fail(run, caption, text);
+        });
     }
 
 private:
@@ -107,7 +106,8 @@ private:
     quint64 m_nRun;
 };
 
-CLiveTaskRunner::CLiveTaskRunner(QObject* parent) : QObject(parent) {}
+CLiveTaskRunner::CLiveTaskRunner(QObject* parent)
+    : QObject(parent), m_pMailbox(new CMailbox(this)) {}
 
 CLiveTaskRunner::~CLiveTaskRunner() {
     if (m_bRunning || m_Worker.joinable())

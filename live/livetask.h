@@ -9,6 +9,7 @@
 #pragma once
 
 #include "liverows.h"
+#include "mailbox.h"
 #include "serialport.h"
 
 #include <QObject>
@@ -137,6 +138,8 @@ private:
     bool m_bRunning = false; // runner's thread only
     quint64 m_nRun = 0;      // counts the starts; stale reports carry an old one
     QString m_LogFolder;
+    // The worker hands its batches and failures over through it.
+    CMailbox* m_pMailbox;
 };
 
 } // namespace corvina
