@@ -51,24 +51,6 @@ protected:
     }
     QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
 
-    // The logger writes rows for these outputs; the file, if written, names them.
-    LoggerConfig Outputs(const QString& format) const {
-        LoggerConfig cfg = LinkedConfig();
-        cfg.System.DataFormat = format;
-        cfg.Outputs[0].Input = QStringLiteral("A1_PT100");
-        cfg.Outputs[0].Alias = QStringLiteral("Temp");
-        cfg.Outputs[0].Max = 1;
-        cfg.Outputs[1].Input = QStringLiteral("A2_HUM");
-        cfg.Outputs[1].Alias = QStringLiteral("Hum");
-        return cfg;
-    }
-    void Logger(const LoggerConfig& cfg, int intervalMs) {
-        LoggerConfig logger = SimFactoryConfig();
-        logger.System.DataFormat = cfg.System.DataFormat;
-        logger.Outputs = cfg.Outputs;
-        m_Sim.SetConfig(logger);
-        m_Sim.StartLive(intervalMs);
-    }
     QString SaveConfig(const LoggerConfig& cfg, const char* name) {
         LoggerConfig copy = cfg;
         CTessarSetupDoc doc(copy);
@@ -106,8 +88,8 @@ TEST_F(CliLiveTest, HeaderAndRowsTabSeparated) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const LoggerConfig cfg = Outputs(c.format);
-        Logger(cfg, 100);
+        const LoggerConfig cfg = LiveOutputs(c.format);
+        StartLiveRows(cfg, 100);
         QStringList args{"--seconds", "2"};
         if (c.withConfig)
             args << "--config" << SaveConfig(cfg, "station.txt");
@@ -132,7 +114,7 @@ TEST_F(CliLiveTest, HeaderAndRowsTabSeparated) {
 }
 
 TEST_F(CliLiveTest, ARowInPiecesIsPrintedOnceWhole) {
-    const LoggerConfig cfg = Outputs("Default");
+    const LoggerConfig cfg = LiveOutputs("Default");
     SimFaults faults;
     faults.pieceBytes = 9;
     // A row takes 160 ms to come, longer than a read: most rows arrive over
@@ -140,7 +122,7 @@ TEST_F(CliLiveTest, ARowInPiecesIsPrintedOnceWhole) {
     // what the program leaves unread for a second.
     faults.piecePauseMs = 40;
     m_Sim.SetFaults(faults);
-    Logger(cfg, 400);
+    StartLiveRows(cfg, 400);
     const LiveRun run = Run({"--seconds", "3", "--config", SaveConfig(cfg, "station.txt")});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     ASSERT_GE(run.out.size(), 2);
@@ -150,8 +132,8 @@ TEST_F(CliLiveTest, ARowInPiecesIsPrintedOnceWhole) {
 }
 
 TEST_F(CliLiveTest, EachRowReachesThePipeAtOnceAndASignalEndsWithZero) {
-    const LoggerConfig cfg = Outputs("Default");
-    Logger(cfg, 100);
+    const LoggerConfig cfg = LiveOutputs("Default");
+    StartLiveRows(cfg, 100);
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         QProcess process;
@@ -177,8 +159,8 @@ TEST_F(CliLiveTest, EachRowReachesThePipeAtOnceAndASignalEndsWithZero) {
 }
 
 TEST_F(CliLiveTest, AReaderThatGoesAwayEndsItWithZero) {
-    const LoggerConfig cfg = Outputs("Default");
-    Logger(cfg, 50);
+    const LoggerConfig cfg = LiveOutputs("Default");
+    StartLiveRows(cfg, 50);
     // The command's own exit status, from behind `| head -n 3`.
     QProcess process;
     process.start(QStringLiteral("bash"),
@@ -191,8 +173,8 @@ TEST_F(CliLiveTest, AReaderThatGoesAwayEndsItWithZero) {
 }
 
 TEST_F(CliLiveTest, TheRecordingHoldsTheRowsPrinted) {
-    const LoggerConfig cfg = Outputs("CSV");
-    Logger(cfg, 100);
+    const LoggerConfig cfg = LiveOutputs("CSV");
+    StartLiveRows(cfg, 100);
     const LiveRun run = Run(
         {"--seconds", "2", "--config", SaveConfig(cfg, "station.txt"), "--csv", Path("rows.csv")});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
@@ -211,8 +193,8 @@ TEST_F(CliLiveTest, TheRecordingHoldsTheRowsPrinted) {
 }
 
 TEST_F(CliLiveTest, AFailingRecordingStopsAloneTheRowsGoOn) {
-    const LoggerConfig cfg = Outputs("Default");
-    Logger(cfg, 100);
+    const LoggerConfig cfg = LiveOutputs("Default");
+    StartLiveRows(cfg, 100);
     // A file size limit of 200 bytes: the header and a few rows fit.
     QProcess process;
     process.setChildProcessModifier([] {

@@ -90,18 +90,6 @@ protected:
         SimulatedLogger::TearDown();
     }
 
-    // The logger and the forms agree on the outputs: Temp with its maximum,
-    // and Hum.
-    LoggerConfig Outputs(const QString& format) const {
-        LoggerConfig cfg = LinkedConfig();
-        cfg.System.DataFormat = format;
-        cfg.Outputs[0].Input = QStringLiteral("A1_PT100");
-        cfg.Outputs[0].Alias = QStringLiteral("Temp");
-        cfg.Outputs[0].Max = 1;
-        cfg.Outputs[1].Input = QStringLiteral("A2_HUM");
-        cfg.Outputs[1].Alias = QStringLiteral("Hum");
-        return cfg;
-    }
     // Every output with every statistic: each row is longer than one read.
     LoggerConfig WideOutputs() const {
         LoggerConfig cfg = LinkedConfig();
@@ -112,13 +100,6 @@ protected:
             cfg.Outputs[k].Min = cfg.Outputs[k].Max = cfg.Outputs[k].Sdev = 1;
         }
         return cfg;
-    }
-    void Logger(const LoggerConfig& cfg, int intervalMs) {
-        LoggerConfig logger = SimFactoryConfig();
-        logger.System.DataFormat = cfg.System.DataFormat;
-        logger.Outputs = cfg.Outputs;
-        m_Sim.SetConfig(logger);
-        m_Sim.StartLive(intervalMs);
     }
 };
 
@@ -151,8 +132,8 @@ double Number(const QString& text) {
 class LiveTaskFormatTest : public LiveTaskTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(LiveTaskFormatTest, RowsArriveInTheirColumnsUntilTheBitIsCleared) {
-    const LoggerConfig cfg = Outputs(QString::fromLatin1(GetParam()));
-    Logger(cfg, 40);
+    const LoggerConfig cfg = LiveOutputs(QString::fromLatin1(GetParam()));
+    StartLiveRows(cfg, 40);
     RecordingLiveHost host;
     ActivityFlags = kActivityLive;
     Worker worker(LiveTaskSetupFrom(cfg), host);
@@ -181,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(DataFormats, LiveTaskFormatTest, testing::Values("Defau
 // The cable pulled while rows arrive: the live view ends at once with the
 // port failure's message, and starts again once the logger is back.
 TEST_F(LiveTaskTest, UnpluggedLoggerEndsTheLiveViewAtOnce) {
-    const LoggerConfig cfg = Outputs(QStringLiteral("Default"));
-    Logger(cfg, 40);
+    const LoggerConfig cfg = LiveOutputs(QStringLiteral("Default"));
+    StartLiveRows(cfg, 40);
     RecordingLiveHost host;
     ActivityFlags = kActivityLive;
     {
@@ -201,7 +182,7 @@ TEST_F(LiveTaskTest, UnpluggedLoggerEndsTheLiveViewAtOnce) {
 
     QString error;
     ASSERT_TRUE(m_Sim.Start(kSimPort, &error)) << error.toStdString();
-    Logger(cfg, 40);
+    StartLiveRows(cfg, 40);
     RecordingLiveHost again;
     Worker worker(LiveTaskSetupFrom(cfg), again);
     EXPECT_TRUE(WaitFor([&] { return again.Rows().size() >= 2; }, 5000));
@@ -212,7 +193,7 @@ TEST_F(LiveTaskTest, UnpluggedLoggerEndsTheLiveViewAtOnce) {
 
 TEST_F(LiveTaskTest, RowsLongerThanOneReadKeepTheirColumns) {
     const LoggerConfig cfg = WideOutputs();
-    Logger(cfg, 60);
+    StartLiveRows(cfg, 60);
     ASSERT_GT(SimLiveRow(cfg, QDateTime::currentDateTime(), 0).size(), kLiveReadBytes);
     RecordingLiveHost host;
     ActivityFlags = kActivityLive;
@@ -244,7 +225,7 @@ class LiveTaskFailureTest : public LiveTaskTest, public testing::WithParamInterf
 
 TEST_P(LiveTaskFailureTest, ReportsTheMessageAndLeavesThePortClosed) {
     const PortFailure& f = GetParam();
-    LoggerConfig cfg = Outputs(QStringLiteral("Default"));
+    LoggerConfig cfg = LiveOutputs(QStringLiteral("Default"));
     std::unique_ptr<PortHolder> holder;
     if (f.port < 0) {
         cfg.Link.PortName.clear();
@@ -312,8 +293,8 @@ protected:
 };
 
 TEST_F(LiveRunnerTest, StopClosesThePortPromptlyAndFreesTheLink) {
-    const LoggerConfig cfg = Outputs(QStringLiteral("Default"));
-    Logger(cfg, 30);
+    const LoggerConfig cfg = LiveOutputs(QStringLiteral("Default"));
+    StartLiveRows(cfg, 30);
     ASSERT_TRUE(m_Runner->Start(LiveTaskSetupFrom(cfg)));
     EXPECT_EQ(ActivityFlags.load(), uint32_t(kActivityLive));
     EXPECT_FALSE(m_Runner->Start(LiveTaskSetupFrom(cfg))) << "the live task itself runs";
@@ -340,8 +321,8 @@ TEST_F(LiveRunnerTest, StopClosesThePortPromptlyAndFreesTheLink) {
 TEST_F(LiveRunnerTest, StartStopAndFailureGoToTheSessionLog) {
     QTemporaryDir logs;
     m_Runner->SetSessionLogFolder(logs.path());
-    LoggerConfig cfg = Outputs(QStringLiteral("Default"));
-    Logger(cfg, 30);
+    LoggerConfig cfg = LiveOutputs(QStringLiteral("Default"));
+    StartLiveRows(cfg, 30);
     ASSERT_TRUE(m_Runner->Start(LiveTaskSetupFrom(cfg)));
     ASSERT_TRUE(WaitFor([&] { return m_Rows.size() >= 1; }, 5000));
     m_Runner->Stop();
@@ -361,7 +342,7 @@ TEST_F(LiveRunnerTest, StartStopAndFailureGoToTheSessionLog) {
 }
 
 TEST_F(LiveRunnerTest, AnotherTasksBitKeepsItFromStarting) {
-    const LoggerConfig cfg = Outputs(QStringLiteral("Default"));
+    const LoggerConfig cfg = LiveOutputs(QStringLiteral("Default"));
     for (uint32_t bit : {kActivityRetrieve, kActivitySend, kActivityReset}) {
         ActivityFlags = bit;
         EXPECT_FALSE(m_Runner->Start(LiveTaskSetupFrom(cfg))) << bit;
@@ -372,7 +353,7 @@ TEST_F(LiveRunnerTest, AnotherTasksBitKeepsItFromStarting) {
 }
 
 TEST_F(LiveRunnerTest, AFailureIsShownThenTheLinkIsFree) {
-    LoggerConfig cfg = Outputs(QStringLiteral("Default"));
+    LoggerConfig cfg = LiveOutputs(QStringLiteral("Default"));
     cfg.Link.PortName = QStringLiteral("COM%1").arg(kMissingPort);
     ASSERT_TRUE(m_Runner->Start(LiveTaskSetupFrom(cfg)));
     ASSERT_TRUE(WaitFor([&] { return !m_Runner->IsRunning(); }, 5000));
@@ -387,8 +368,8 @@ TEST_F(LiveRunnerTest, AFailureIsShownThenTheLinkIsFree) {
 }
 
 TEST_F(LiveRunnerTest, RowsOfAnEarlierRunNeverReachALaterOne) {
-    LoggerConfig first = Outputs(QStringLiteral("Default"));
-    Logger(first, 20);
+    LoggerConfig first = LiveOutputs(QStringLiteral("Default"));
+    StartLiveRows(first, 20);
     ASSERT_TRUE(m_Runner->Start(LiveTaskSetupFrom(first)));
     // Rows pile up in the event queue while this thread is busy.
     QThread::msleep(600);
@@ -404,8 +385,8 @@ TEST_F(LiveRunnerTest, RowsOfAnEarlierRunNeverReachALaterOne) {
 }
 
 TEST_F(LiveRunnerTest, DestroyingTheRunnerEndsARunningTask) {
-    const LoggerConfig cfg = Outputs(QStringLiteral("Default"));
-    Logger(cfg, 30);
+    const LoggerConfig cfg = LiveOutputs(QStringLiteral("Default"));
+    StartLiveRows(cfg, 30);
     ASSERT_TRUE(m_Runner->Start(LiveTaskSetupFrom(cfg)));
     QThread::msleep(250);
     const auto closing = std::chrono::steady_clock::now();

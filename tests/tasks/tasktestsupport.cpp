@@ -3,6 +3,7 @@
 #include "configscript.h"
 #include "portmap.h"
 #include "serialport.h"
+#include "simanswers.h"
 
 #include <QFile>
 
@@ -82,6 +83,25 @@ LoggerConfig SimulatedLogger::LinkedConfig(const QString& speed) const {
     cfg.Link.PortName = QStringLiteral("COM%1").arg(kSimPort);
     cfg.Link.PortSpeed = speed;
     return cfg;
+}
+
+LoggerConfig SimulatedLogger::LiveOutputs(const QString& dataFormat) const {
+    LoggerConfig cfg = LinkedConfig();
+    cfg.System.DataFormat = dataFormat;
+    cfg.Outputs[0].Input = QStringLiteral("A1_PT100");
+    cfg.Outputs[0].Alias = QStringLiteral("Temp");
+    cfg.Outputs[0].Max = 1;
+    cfg.Outputs[1].Input = QStringLiteral("A2_HUM");
+    cfg.Outputs[1].Alias = QStringLiteral("Hum");
+    return cfg;
+}
+
+void SimulatedLogger::StartLiveRows(const LoggerConfig& cfg, int intervalMs) {
+    LoggerConfig logger = SimFactoryConfig();
+    logger.System.DataFormat = cfg.System.DataFormat;
+    logger.Outputs = cfg.Outputs;
+    m_Sim.SetConfig(logger);
+    m_Sim.StartLive(intervalMs);
 }
 
 TaskOutcome SimulatedLogger::Run(LoggerTaskKind task, const LoggerConfig& cfg,

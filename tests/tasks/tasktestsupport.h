@@ -67,6 +67,13 @@ protected:
     // The configuration the forms would hold, pointing at the simulator.
     LoggerConfig LinkedConfig(const QString& speed = QStringLiteral("115200")) const;
 
+    // The configuration the forms would hold with two outputs whose live rows
+    // the logger writes: Temp with its maximum, and Hum.
+    LoggerConfig LiveOutputs(const QString& dataFormat) const;
+    // Has the logger hold cfg's outputs and data format and write a value row
+    // every intervalMs.
+    void StartLiveRows(const LoggerConfig& cfg, int intervalMs);
+
     // Runs a task as the worker thread would, on this thread.
     TaskOutcome Run(LoggerTaskKind task, const LoggerConfig& cfg,
                     const TaskPacing& pacing = kProtocolPacing);
