@@ -188,11 +188,14 @@ TEST_F(LiveRecorderTest, HeaderAndEveryRowWithItsReceptionTime) {
     EXPECT_FALSE(rec.Write({short_}));
 }
 
-// A device that takes so many bytes and then fails, as a full disk does.
+// A device that takes so many bytes and then fails, as a full disk does. What
+// it took goes to `written`, which outlives it: the recorder closes and
+// deletes its device when a write fails.
 class FillingDevice : public QIODevice {
 public:
-    explicit FillingDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
-    QByteArray written;
+    FillingDevice(qint64 room, QByteArray& written) : m_room(room), m_written(written) {
+        open(QIODevice::WriteOnly);
+    }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
@@ -202,17 +205,18 @@ protected:
             return -1;
         }
         m_room -= len;
-        written.append(data, len);
+        m_written.append(data, len);
         return len;
     }
 
 private:
     qint64 m_room;
+    QByteArray& m_written;
 };
 
 TEST_F(LiveRecorderTest, AFailedWriteEndsTheRecordingWithTheReason) {
-    auto device = std::make_unique<FillingDevice>(120);
-    FillingDevice* seen = device.get();
+    QByteArray written;
+    auto device = std::make_unique<FillingDevice>(120, written);
     CLiveRecorder rec;
     ASSERT_TRUE(rec.Start(std::move(device), QStringLiteral("disk"), {"Date", "Time", "A"}));
     ASSERT_TRUE(rec.Write({Row(1, 1)}));
@@ -221,8 +225,8 @@ TEST_F(LiveRecorderTest, AFailedWriteEndsTheRecordingWithTheReason) {
     EXPECT_EQ(rec.ErrorText(), QStringLiteral("No space left on device"));
     EXPECT_EQ(rec.RowsWritten(), 1);
     // The header and the first row are whole; nothing comes after them.
-    EXPECT_EQ(seen->written.count('\n'), 2);
-    EXPECT_TRUE(seen->written.startsWith("Date,Time,A,Received\r\n12.03.2019,10:00:01,100,"));
+    EXPECT_EQ(written.count('\n'), 2);
+    EXPECT_TRUE(written.startsWith("Date,Time,A,Received\r\n12.03.2019,10:00:01,100,"));
 }
 
 TEST_F(LiveRecorderTest, FilesThatCannotBeWrittenAreRefusedWithTheSystemsText) {
