@@ -3,10 +3,9 @@
 // compared after it, and "Compare with Logger" lists the differences in a
 // dialog from which the forms can take the logger's configuration.
 #include "activity.h"
-#include "apptestfixture.h"
 #include "comparedialog.h"
 #include "linkpanel.h"
-#include "loggersim.h"
+#include "programloggertest.h"
 #include "safetycommands.h"
 #include "simanswers.h"
 #include "view.h"
@@ -21,26 +20,17 @@
 namespace corvina {
 
 namespace {
-constexpr int kSimPort = 7;
 constexpr TaskPacing kQuick{{2, 0, 20, 0, 0}, 2};
 } // namespace
 
-class TestProgramSafety : public QObject {
+class TestProgramSafety : public ProgramLoggerTest {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(m_ports.isValid());
-        qputenv("CORVINASETUP_PORTS", m_ports.path().toLocal8Bit());
-        QApplication::setQuitOnLastWindowClosed(false);
-    }
+    void initTestCase() { PrepareRun(); }
     void init() {
         LoggerConfig logger = SimFactoryConfig();
         logger.System.Name = QStringLiteral("Hut 4");
-        m_sim.SetConfig(logger);
-        QString error;
-        QVERIFY2(m_sim.Start(kSimPort, &error), qPrintable(error));
-        m_fx = std::make_unique<AppFixture>();
-        QVERIFY(m_fx->Start());
+        QVERIFY(StartProgram(logger));
         m_fx->Frame()->TaskRunner().SetPacing(kQuick);
         Safety()->Reader().SetPacing(kQuick);
         static_cast<CConfigFormView*>(m_fx->Frame()->GetActiveView())
@@ -48,10 +38,7 @@ private Q_SLOTS:
             ->setEditText(QStringLiteral("COM%1").arg(kSimPort));
         theConfig.System.Name = QStringLiteral("Hut 5");
     }
-    void cleanup() {
-        m_fx.reset();
-        m_sim.Stop();
-    }
+    void cleanup() { StopProgram(); }
 
     void backupIsWrittenBeforeASend();
     void aBackupThatCannotBeWrittenStopsTheSend();
@@ -77,10 +64,6 @@ private:
                 return i;
         return -1;
     }
-
-    QTemporaryDir m_ports;
-    LoggerSim m_sim;
-    std::unique_ptr<AppFixture> m_fx;
 };
 
 void TestProgramSafety::backupIsWrittenBeforeASend() {

@@ -4,9 +4,8 @@
 // box. The factory reset starts only when confirmed, and closing the program
 // during a task stops it only when the user agrees.
 #include "activity.h"
-#include "apptestfixture.h"
 #include "linkpanel.h"
-#include "loggersim.h"
+#include "programloggertest.h"
 #include "safetycommands.h"
 #include "simanswers.h"
 #include "view.h"
@@ -19,33 +18,17 @@
 
 namespace corvina {
 
-namespace {
-constexpr int kSimPort = 7;
-}
-
-class TestProgramTasks : public QObject {
+class TestProgramTasks : public ProgramLoggerTest {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(m_ports.isValid());
-        qputenv("CORVINASETUP_PORTS", m_ports.path().toLocal8Bit());
-        // Closing the main window must not end the test run.
-        QApplication::setQuitOnLastWindowClosed(false);
-    }
+    void initTestCase() { PrepareRun(); }
     void init() {
         LoggerConfig logger = SimFactoryConfig();
         logger.System.Name = QStringLiteral("Hut 4");
         logger.Analog[0].Measure = 1;
-        m_sim.SetConfig(logger);
-        QString error;
-        QVERIFY2(m_sim.Start(kSimPort, &error), qPrintable(error));
-        m_fx = std::make_unique<AppFixture>();
-        QVERIFY(m_fx->Start());
+        QVERIFY(StartProgram(logger));
     }
-    void cleanup() {
-        m_fx.reset();
-        m_sim.Stop();
-    }
+    void cleanup() { StopProgram(); }
 
     void retrieveFromAFormFillsTheFormsOnce();
     void sendFromAnotherFormWritesTheModel();
@@ -70,9 +53,6 @@ private:
                 [this](int v) { m_progress << v; });
     }
 
-    QTemporaryDir m_ports;
-    LoggerSim m_sim;
-    std::unique_ptr<AppFixture> m_fx;
     QList<int> m_progress;
 };
 
