@@ -2,6 +2,7 @@
 
 #include "shellresources.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -31,13 +32,8 @@ CCompareDialog::CCompareDialog(const ConfigComparison& comparison, QWidget* pare
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    int row = 0;
-    for (const FieldDifference& d : comparison.differences) {
-        const QString cells[] = {d.where, d.field, d.first, d.second};
-        for (int column = 0; column < 4; ++column)
-            m_table->setItem(row, column, new QTableWidgetItem(cells[column]));
-        ++row;
-    }
+    m_differences = comparison.differences;
+    FillTable(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_table);
@@ -53,6 +49,11 @@ CCompareDialog::CCompareDialog(const ConfigComparison& comparison, QWidget* pare
         layout->addWidget(notReported);
     }
 
+    m_showSecrets = new QCheckBox(QStringLiteral("Show secrets"), this);
+    m_showSecrets->setObjectName(QStringLiteral("ShowSecrets"));
+    connect(m_showSecrets, &QCheckBox::toggled, this, &CCompareDialog::FillTable);
+    layout->addWidget(m_showSecrets);
+
     auto* buttons = new QDialogButtonBox(this);
     m_take = buttons->addButton(res.Message(QStringLiteral("compareTake")),
                                 QDialogButtonBox::AcceptRole);
@@ -62,6 +63,17 @@ CCompareDialog::CCompareDialog(const ConfigComparison& comparison, QWidget* pare
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(640, 420);
+}
+
+void CCompareDialog::FillTable(bool showSecrets) {
+    int row = 0;
+    for (const FieldDifference& shown : m_differences) {
+        const FieldDifference d = showSecrets ? shown : MaskedDifference(shown);
+        const QString cells[] = {d.where, d.field, d.first, d.second};
+        for (int column = 0; column < 4; ++column)
+            m_table->setItem(row, column, new QTableWidgetItem(cells[column]));
+        ++row;
+    }
 }
 
 } // namespace corvina

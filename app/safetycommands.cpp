@@ -8,6 +8,8 @@
 #include "liveview.h"
 #include "mainfrm.h"
 #include "messagebox.h"
+#include "roundtripnotice.h"
+#include "safewrite.h"
 #include "sessionlog.h"
 #include "shellresources.h"
 
@@ -100,12 +102,19 @@ void CSafetyCommands::Connect() {
 }
 
 void CSafetyCommands::OpenFolder(const QString& path) {
-    QDir().mkpath(path);
+    MakeFolders(path, true); // the backups and logs hold secrets
     m_open(path);
 }
 
 // The task's bit is set: a send or reset first waits for its backup.
 void CSafetyCommands::Launch(LoggerTaskKind task) {
+    if (task == LoggerTaskKind::Send) {
+        if (const auto problem = CheckRoundTrip(m_frame.Config())) {
+            ClearActivityBit(task);
+            ShowRoundTripProblem(m_frame, *problem, QStringLiteral("Nothing was sent."));
+            return;
+        }
+    }
     if (task == LoggerTaskKind::Retrieve || !BackupBeforeOverwrite()) {
         m_frame.TaskRunner().Start(task, m_frame.Config());
         return;
@@ -179,14 +188,14 @@ void CSafetyCommands::BackupRead(const TaskOutcome& outcome) {
         DefaultBackupRoot(), outcome.config.System.SN, m_backupStartedAt,
         task == LoggerTaskKind::Send ? BackupReason::BeforeSend : BackupReason::BeforeReset);
     QString error;
-    if (!WriteBackup(outcome.config, path, &error)) {
+    QString written;
+    if (!WriteBackup(outcome.config, path, &error, &written)) {
         MessageBoxOk(&m_frame, AppName(), error + QStringLiteral("\n\n") + Message("backupStopped"),
                      MessageIcon::Error);
         ClearActivityBit(task);
         return;
     }
-    PruneBackups(QFileInfo(path).absolutePath(), kBackupsKeptPerLogger);
-    m_frame.SetMessageText(Message("backupWritten").arg(QDir::toNativeSeparators(path)));
+    m_frame.SetMessageText(Message("backupWritten").arg(QDir::toNativeSeparators(written)));
     m_frame.TaskRunner().Start(task, m_frame.Config());
 }
 
@@ -218,15 +227,28 @@ void CSafetyCommands::VerifyRead(const TaskOutcome& outcome) {
         return;
     }
     const ConfigComparison c = CompareConfigs(m_sent, outcome.config, outcome.reported.get());
+    // What the logger did not report is neither confirmed nor a difference.
+    QStringList silent;
+    for (const FieldName& f : c.notReported)
+        silent << FieldLabel(f);
+    const QString unreported =
+        silent.isEmpty()
+            ? QString()
+            : QStringLiteral("\n\nThe logger did not report: %1.").arg(silent.join(", "));
     if (c.Same()) {
-        MessageBoxOk(&m_frame, AppName(), Message("verified"), MessageIcon::Information);
+        const QString text = silent.isEmpty()
+                                 ? Message("verified")
+                                 : QStringLiteral("The logger holds what it reported of the "
+                                                  "configuration that was sent.") +
+                                       unreported;
+        MessageBoxOk(&m_frame, AppName(), text, MessageIcon::Information);
         return;
     }
     QStringList lines;
     for (const FieldDifference& d : c.differences)
         lines << DifferenceLine(d);
     MessageBoxOk(&m_frame, AppName(),
-                 Message("verifyDifferences").arg(lines.join(QLatin1Char('\n'))),
+                 Message("verifyDifferences").arg(lines.join(QLatin1Char('\n'))) + unreported,
                  MessageIcon::Warning);
 }
 

@@ -6,6 +6,7 @@
 #include "porthotplug.h"
 #include "portprobe.h"
 #include "reportcommands.h"
+#include "roundtripnotice.h"
 #include "safetycommands.h"
 #include "shellresources.h"
 #include "windowplacement.h"
@@ -60,6 +61,8 @@ bool ParseStartupArguments(const QStringList& arguments, StartupOptions* options
 CTessarSetupApp::CTessarSetupApp(LoggerConfig& cfg, QObject* parent)
     : QObject(parent), m_cfg(cfg), m_doc(cfg) {
     m_doc.SetPortProbe([](int port) { return ProbePort(port) == 1; });
+    // The window never waits on a pipe or a device.
+    m_doc.SetRegularFilesOnly(true);
 }
 
 CTessarSetupApp::~CTessarSetupApp() {
@@ -265,6 +268,12 @@ bool CTessarSetupApp::OnCloseMainWindow() {
 bool CTessarSetupApp::DoSave(const QString& path) {
     QString error;
     if (!m_doc.OnSaveDocument(path, &error)) {
+        // A value that would not read back: shown where it is typed.
+        if (const auto problem = CheckRoundTrip(m_cfg); problem && ModelIsQuiet()) {
+            ShowRoundTripProblem(*m_pMainWnd, *problem,
+                                 QStringLiteral("%1 was not saved.").arg(path));
+            return false;
+        }
         MessageBoxOk(m_pMainWnd.get(), AppName(), error, MessageIcon::Warning);
         return false;
     }

@@ -1,5 +1,7 @@
 #include "configcompare.h"
 
+#include "secretfields.h"
+
 #include "configscript.h"
 #include "reportedfields.h"
 
@@ -222,7 +224,15 @@ ConfigComparison CompareConfigs(const LoggerConfig& first, const LoggerConfig& s
     return result;
 }
 
-QString DifferenceLine(const FieldDifference& d) {
+FieldDifference MaskedDifference(const FieldDifference& d) {
+    if (!IsSecretField(d.field))
+        return d;
+    const QString mask = QString::fromUtf8(kSecretMaskUtf8);
+    return {d.where, d.field, mask, mask};
+}
+
+QString DifferenceLine(const FieldDifference& shown, bool showSecrets) {
+    const FieldDifference d = showSecrets ? shown : MaskedDifference(shown);
     return QStringLiteral("%1 %2: \"%3\" -> \"%4\"").arg(d.where, d.field, d.first, d.second);
 }
 

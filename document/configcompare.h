@@ -62,8 +62,13 @@ struct ConfigComparison {
 ConfigComparison CompareConfigs(const LoggerConfig& first, const LoggerConfig& second,
                                 const CReportedFields* secondReported = nullptr);
 
-// `AIN12 RANGE: "625" -> "1250"`: the first value before the arrow.
-QString DifferenceLine(const FieldDifference& d);
+// d with the values of a secret field (the SIM PIN, the passwords) shown
+// as "••••", changed or not; d itself for every other field.
+FieldDifference MaskedDifference(const FieldDifference& d);
+
+// `AIN12 RANGE: "625" -> "1250"`: the first value before the arrow. Secret
+// values are masked unless showSecrets.
+QString DifferenceLine(const FieldDifference& d, bool showSecrets = false);
 // `AIN12 RANGE`
 QString FieldLabel(const FieldName& f);
 

@@ -15,7 +15,7 @@ QString FilterSegment(QByteArrayView segment) {
     text.reserve(segment.size());
     for (const char byte : segment) {
         const unsigned char c = static_cast<unsigned char>(byte);
-        if (c >= 0x1F && c <= 0x7F)
+        if (ByteKeptByParser(c))
             text.append(QChar(c));
     }
     return text;
@@ -599,6 +599,20 @@ bool ParseSegment(LoggerConfig& cfg, QByteArrayView segment) {
 }
 
 } // namespace
+
+bool ByteKeptByParser(unsigned char c) {
+    return c >= 0x1F && c <= 0x7F;
+}
+
+QString KeyFoundInLine(QByteArrayView line) {
+    const QString work = FilterSegment(line);
+    for (const KeyEntry& entry : kKeyTable) {
+        const QLatin1String text(entry.text);
+        if (work.contains(text))
+            return text.chopped(1);
+    }
+    return {};
+}
 
 int ParseConfigScript(LoggerConfig& cfg, QByteArrayView text) {
     // The text ends at its first zero byte.

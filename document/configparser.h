@@ -17,4 +17,11 @@ namespace corvina {
 // it knows, or a channel line whose number is within its table.
 int ParseConfigScript(LoggerConfig& cfg, QByteArrayView text);
 
+// The key ("SN", "Name", ...) that ParseConfigScript takes one line (without
+// its CR) for, by its own rules; empty when the line holds none.
+QString KeyFoundInLine(QByteArrayView line);
+
+// Whether ParseConfigScript keeps a byte of a line (0x1F to 0x7F).
+bool ByteKeptByParser(unsigned char c);
+
 } // namespace corvina

@@ -1,15 +1,17 @@
 #include "tessarsetupdoc.h"
 
 #include "activity.h"
+#include "boundedread.h"
 #include "configparser.h"
 #include "configscript.h"
+#include "roundtripcheck.h"
+#include "safewrite.h"
 #include "sensorcatalogue.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace corvina {
 
@@ -160,11 +162,14 @@ bool CTessarSetupDoc::OnOpenDocument(const QString& path, QString* error, LoadRe
         SetError(error, QString::fromLatin1(kBusyOpen));
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        SetError(error, QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+    const BoundedRead bytes = ReadFileBounded(path, !m_regularFilesOnly);
+    if (!bytes.ok()) {
+        SetError(error, bytes.error);
         return false;
     }
+    QBuffer file;
+    file.setData(bytes.bytes);
+    file.open(QIODevice::ReadOnly);
     // Read into a copy: a file that turns out to be no configuration file
     // leaves the configuration as it was.
     LoggerConfig loaded = m_cfg;
@@ -194,10 +199,13 @@ bool CTessarSetupDoc::OnSaveDocument(const QString& path, QString* error) {
         SetError(error, QStringLiteral("%1 was not saved. %2").arg(path, script.error));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(script.bytes) != script.bytes.size() ||
-        !file.commit()) {
-        SetError(error, QStringLiteral("Cannot save %1: %2").arg(path, file.errorString()));
+    if (const auto problem = CheckRoundTrip(m_cfg)) {
+        SetError(error, QStringLiteral("%1 was not saved. %2.").arg(path, problem->message));
+        return false;
+    }
+    QString reason;
+    if (!WriteFileSafely(path, script.bytes, {}, &reason)) {
+        SetError(error, QStringLiteral("Cannot save %1: %2").arg(path, reason));
         return false;
     }
     m_path = path;

@@ -63,8 +63,14 @@ public:
     // the document's file unchanged) while a retrieve, send or reset runs,
     // when the file cannot be read, and when a file that is not empty holds no
     // configuration line at all (a binary file, a file of another kind).
+    // The file is read as ReadFileBounded does: never more than 16 MB, and a
+    // FIFO or device only while it keeps sending.
     bool OnOpenDocument(const QString& path, QString* error = nullptr,
                         LoadReport* report = nullptr);
+    // With true, OnOpenDocument refuses a FIFO, a device or a socket at once
+    // (the program: its window must never wait on a pipe). The default reads
+    // them with a deadline, as the command-line tool does.
+    void SetRegularFilesOnly(bool only) { m_regularFilesOnly = only; }
 
     // Saves the model. Refused while a retrieve, send or reset runs; an existing
     // file is replaced only by a complete new one, never cut or emptied.
@@ -85,6 +91,7 @@ private:
     CDocumentViews* m_views = nullptr;
     PortProbe m_probe;
     QString m_path;
+    bool m_regularFilesOnly = false;
     CSavedState m_saved;
 };
 

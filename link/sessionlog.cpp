@@ -1,8 +1,18 @@
 #include "sessionlog.h"
 
+#include "safewrite.h"
+#include "secretfields.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTime>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvina {
 
@@ -12,12 +22,27 @@ CSessionLog::~CSessionLog() {
 
 bool CSessionLog::Open(const QString& path, QString* error) {
     Close();
-    const QString folder = QFileInfo(path).absolutePath();
-    m_File.setFileName(path);
-    if (!QDir().mkpath(folder) || !m_File.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    const auto fail = [&](const QString& reason) {
         if (error)
-            *error = QStringLiteral("Cannot write the log %1: %2").arg(path, m_File.errorString());
+            *error = QStringLiteral("Cannot write the log %1: %2").arg(path, reason);
         return false;
+    };
+    // The log names the port, the logger and its commands: 0700 folders and
+    // a 0600 file from the first byte, as for the backups.
+    QString reason;
+    if (!MakeFolders(QFileInfo(path).absolutePath(), true, &reason))
+        return fail(reason);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    // A log an older version left readable by everyone is closed to others now.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+        ::fchmod(fd, st.st_mode & 0700);
+    if (!m_File.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(m_File.errorString());
     }
     return true;
 }
@@ -33,7 +58,8 @@ void CSessionLog::Flush() {
 }
 
 void CSessionLog::Note(const QString& text) {
-    Line(Escape(text.toUtf8()));
+    // Notes carry the logger's lines too (the unanswered commands).
+    Line(Escape(MaskSecrets(text.toUtf8())));
 }
 
 void CSessionLog::Bytes(char direction, QByteArrayView bytes) {
@@ -57,32 +83,7 @@ void CSessionLog::Line(QByteArrayView text) {
 }
 
 QByteArray CSessionLog::MaskSecrets(QByteArrayView bytes) {
-    static const char* const kSecretKeys[] = {"ModemPIN ", "Password ", "PasswordConfig ",
-                                              "PasswordApn "};
-    QByteArray out;
-    out.reserve(bytes.size());
-    qsizetype start = 0;
-    while (start <= bytes.size()) {
-        qsizetype end = start;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
-        const QByteArrayView line = bytes.sliced(start, end - start);
-        QByteArrayView masked = line;
-        for (const char* key : kSecretKeys) {
-            const QByteArrayView k(key);
-            if (line.startsWith(k) && line.size() > k.size()) {
-                out += k;
-                out += "****";
-                masked = {};
-                break;
-            }
-        }
-        out += masked;
-        if (end < bytes.size())
-            out += bytes[end];
-        start = end + 1;
-    }
-    return out;
+    return MaskSecretLines(bytes);
 }
 
 QByteArray CSessionLog::Escape(QByteArrayView bytes) {

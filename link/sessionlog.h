@@ -9,9 +9,9 @@
 //   19:48:01.502 result 0
 // Command and answer bytes outside printable ASCII are escaped (\r, \n, \t,
 // \\ and \xHH), so a line of the log is always one line of text. The values
-// of the SIM PIN and the passwords (ModemPIN, Password, PasswordConfig,
-// PasswordApn lines, sent or answered) are written as "****": a log kept for
-// weeks in the user's folder must not hold them.
+// of the SIM PIN and the passwords are written as "****" in every entry (sent,
+// answered or noted; see MaskSecretLines): a log kept for weeks in the
+// user's folder must not hold them. The log is created 0600 in folders 0700.
 //
 // Writing is cheap: lines go into the file's buffer and reach the file at
 // Flush() or Close(), never with an fsync, so the protocol's pacing is not
@@ -46,7 +46,8 @@ public:
     void Answer(QByteArrayView bytes) { Bytes('<', bytes); }
 
     static QByteArray Escape(QByteArrayView bytes);
-    // bytes with the value of every secret line replaced by "****".
+    // bytes with the value of every secret line replaced by "****"
+    // (MaskSecretLines).
     static QByteArray MaskSecrets(QByteArrayView bytes);
 
 private:

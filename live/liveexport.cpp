@@ -1,28 +1,19 @@
 #include "liveexport.h"
 
 #include "csvwriter.h"
-
-#include <QSaveFile>
+#include "safewrite.h"
 
 namespace corvina {
 
 bool SaveLiveRows(const CLiveTableModel& model, const QString& path, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
+    QByteArray bytes;
     const CCsvWriter writer = CCsvWriter::File();
     const CLiveRowStore& store = model.Store();
     const int columns = model.columnCount();
-    file.write(writer.Utf8Line(model.Captions()));
+    bytes += writer.Utf8Line(model.Captions());
     for (qsizetype k = 0; k < store.Size(); ++k)
-        file.write(writer.Utf8Line(store.RowCells(k, columns)));
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+        bytes += writer.Utf8Line(store.RowCells(k, columns));
+    return WriteFileSafely(path, bytes, {}, error);
 }
 
 QString LiveRowsText(const CLiveTableModel& model, const QList<int>& rows) {

@@ -53,11 +53,13 @@ bool CLiveRecorder::Write(const QList<LiveRow>& rows) {
 
 bool CLiveRecorder::WriteBytes(const QByteArray& bytes) {
     if (m_device->write(bytes) != bytes.size()) {
+        // Taken before the resize, which clears it.
+        const QString reason = m_device->errorString();
         // A row cut short would read as a row with wrong values: the file
         // ends with the last whole row.
         if (auto* file = qobject_cast<QFileDevice*>(m_device.get()))
             file->resize(m_nWholeBytes);
-        Fail(m_device->errorString());
+        Fail(reason);
         return false;
     }
     // Out of the program's buffer before the next row: a file device hands

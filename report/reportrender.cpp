@@ -1,5 +1,7 @@
 #include "reportrender.h"
 
+#include "safewrite.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFileInfo>
@@ -7,7 +9,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextDocument>
 
 namespace corvina {
@@ -209,35 +210,32 @@ bool WriteReportPdf(const ConfigReport& r, QIODevice& out) {
 }
 
 bool SaveReport(const ConfigReport& r, const QString& path, ReportFormat format, QString* error) {
-    QSaveFile file(path);
     auto fail = [&](const QString& why) {
         if (error)
             *error = QStringLiteral("Cannot write the report %1: %2").arg(path, why);
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+    QByteArray bytes;
     switch (format) {
     case ReportFormat::Pdf: {
         // The PDF is made in memory first: the writer does not say when a
         // device refuses its bytes.
-        QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         if (!WriteReportPdf(r, buffer))
             return fail(QStringLiteral("the pages could not be laid out"));
-        file.write(bytes);
         break;
     }
     case ReportFormat::Html:
-        file.write(ReportToHtml(r).toUtf8());
+        bytes = ReportToHtml(r).toUtf8();
         break;
     case ReportFormat::Markdown:
-        file.write(ReportToMarkdown(r).toUtf8());
+        bytes = ReportToMarkdown(r).toUtf8();
         break;
     }
-    if (!file.commit())
-        return fail(file.errorString());
+    QString reason;
+    if (!WriteFileSafely(path, bytes, {}, &reason))
+        return fail(reason);
     return true;
 }
 

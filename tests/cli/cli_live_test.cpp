@@ -240,11 +240,31 @@ TEST_F(CliLiveTest, PortFailuresGiveTheTasksMessagesAndResults) {
     EXPECT_TRUE(run.err.contains("COM port used by another application")) << run.err.constData();
 }
 
+// Times beyond what a millisecond int holds (2^31 ms is 24.9 days, 2^32 ms
+// 49.7 days): the run goes on instead of ending at once.
+TEST_F(CliLiveTest, LongRunsKeepTheirDeadline) {
+    StartLiveRows(LiveOutputs("Default"), 200);
+    for (const char* seconds : {"2147484", "4294968", "31622400"}) {
+        SCOPED_TRACE(seconds);
+        QProcess process;
+        Start(process, {"--seconds", seconds});
+        EXPECT_FALSE(process.waitForFinished(1500)) << process.readAllStandardError().constData();
+        ASSERT_EQ(process.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        const LiveRun run = Finish(process);
+        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    }
+}
+
 TEST_F(CliLiveTest, UsageErrors) {
-    for (const QStringList& args : {QStringList{"live"}, QStringList{"live", "--port", "7"},
-                                    QStringList{"live", "--port", "COM7", "--seconds", "0"},
-                                    QStringList{"live", "--port", "COM7", "--speed", "fast"},
-                                    QStringList{"live", "--port", "COM7", "extra"}}) {
+    for (const QStringList& args :
+         {QStringList{"live"}, QStringList{"live", "--port", "7"},
+          QStringList{"live", "--port", "COM7", "--seconds", "0"},
+          QStringList{"live", "--port", "COM7", "--speed", "fast"},
+          QStringList{"live", "--port", "COM7", "extra"}, QStringList{"live", "--port", "COM0"},
+          QStringList{"live", "--port", "COM256"},
+          QStringList{"live", "--port", "COM7", "--seconds", "31622401"},
+          QStringList{"live", "--port", "COM7", "--seconds", "4294967296"}}) {
         QProcess process;
         process.start(QStringLiteral(CORVINASETUP_CLI), args);
         const LiveRun run = Finish(process);

@@ -1,11 +1,16 @@
 #include "scopednumericlocale.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -124,10 +129,115 @@ const FailureCase kFailures[] = {
     {"DiffOneFile", {"diff", "/dev/null"}, 2},
     {"DiffThreeFiles", {"diff", "/dev/null", "/dev/null", "/dev/null"}, 2},
     {"DiffFileAndNoPortName", {"diff", "/dev/null", "--port", "ttyS0"}, 2},
+    // Ports are COM1 to COM255.
+    {"RetrieveFromCom0", {"retrieve", "@out.txt", "--port", "COM0"}, 64},
+    {"ResetOfCom256", {"reset", "--port", "COM256"}, 64},
+    {"LiveOnCom0", {"live", "--port", "COM0"}, 64},
+    // --seconds up to a year; more is a usage error, not a wrapped deadline.
+    {"LiveLongerThanAYear", {"live", "--port", "COM1", "--seconds", "31622401"}, 64},
+    {"LiveSecondsBeyondAnyInteger", {"live", "--port", "COM1", "--seconds", "99999999999"}, 64},
 };
 
 INSTANTIATE_TEST_SUITE_P(Failures, CliFailureTest, testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What "@odd" names in a row of the odd-file table.
+enum class Odd { Fifo, FullDevice, NullDevice, Folder };
+
+struct OddFileCase {
+    const char* name;
+    Odd odd;
+    QStringList args;
+    int exitCode;
+    const char* reason; // on stderr; empty for success
+};
+
+class CliOddFileTest : public CliTest, public testing::WithParamInterface<OddFileCase> {};
+
+// A device, a FIFO or a folder as OUT is written into or refused, never
+// replaced; as IN it is read with bounds, never hanging.
+TEST_P(CliOddFileTest, IsNeverReplacedAndNeverHangs) {
+    const QByteArray odd = QFile::encodeName(Path("odd"));
+    struct stat st {};
+    switch (GetParam().odd) {
+    case Odd::Fifo:
+        ASSERT_EQ(::mkfifo(odd.constData(), 0600), 0);
+        break;
+    case Odd::FullDevice:
+    case Odd::NullDevice:
+        // A node of our own, never the system's /dev/full itself.
+        if (::mknod(odd.constData(), S_IFCHR | 0600,
+                    GetParam().odd == Odd::FullDevice ? makedev(1, 7) : makedev(1, 3)) != 0)
+            GTEST_SKIP() << "device nodes cannot be made here";
+        break;
+    case Odd::Folder:
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("odd"));
+        break;
+    }
+    ASSERT_EQ(::stat(odd.constData(), &st), 0);
+    const mode_t kind = st.st_mode & S_IFMT;
+    QStringList args;
+    for (const QString& a : GetParam().args)
+        args << (a.startsWith('@') ? Path(qPrintable(a.mid(1))) : a);
+    QElapsedTimer timer;
+    timer.start();
+    const CliRun run = Cli(args, dir_.path());
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err.constData();
+    EXPECT_TRUE(run.err.contains(GetParam().reason)) << run.err.constData();
+    ASSERT_EQ(::stat(odd.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, kind) << "replaced";
+}
+
+const OddFileCase kOddFiles[] = {
+    {"ConvertIntoAFifoNobodyReads",
+     Odd::Fifo,
+     {"convert", "/dev/null", "@odd"},
+     73,
+     "No such device or address"},
+    {"ConvertIntoAFullDevice",
+     Odd::FullDevice,
+     {"convert", "/dev/null", "@odd"},
+     73,
+     "No space left on device"},
+    {"ConvertIntoANullDevice", Odd::NullDevice, {"convert", "/dev/null", "@odd"}, 0, ""},
+    {"ConvertIntoAFolder", Odd::Folder, {"convert", "/dev/null", "@odd"}, 73, "Is a directory"},
+    {"ReportIntoAFullDevice",
+     Odd::FullDevice,
+     {"report", "/dev/null", "@odd", "--format", "md"},
+     73,
+     "No space left on device"},
+    {"ConvertFromAFifoWithoutWriter",
+     Odd::Fifo,
+     {"convert", "@odd", "@out.txt"},
+     66,
+     "no data came within"},
+    {"ConvertFromZeros",
+     Odd::Folder,
+     {"convert", "/dev/zero", "@out.txt"},
+     66,
+     "larger than 16 MB"},
+    {"ConvertFromAFolder", Odd::Folder, {"convert", "@odd", "@out.txt"}, 66, "Is a directory"},
+};
+
+INSTANTIATE_TEST_SUITE_P(OddFiles, CliOddFileTest, testing::ValuesIn(kOddFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, DashAsOutIsStandardOutput) {
+    CliRun run = Cli({"convert", "/dev/null", "-"}, dir_.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(run.out.count("\r\n"), 172);
+    EXPECT_FALSE(QFile::exists(Path("-")));
+    run = Cli({"report", "/dev/null", "-", "--format", "md"}, dir_.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.out.startsWith("#")) << run.out.left(80).constData();
+    run = Cli({"report", "/dev/null", "-", "--format", "html"}, dir_.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.out.contains("<html")) << run.out.left(80).constData();
+    // A PDF is no text for a terminal; the format must be said.
+    EXPECT_EQ(Cli({"report", "/dev/null", "-"}, dir_.path()).exitCode, 64);
+    EXPECT_EQ(Cli({"report", "/dev/null", "-", "--format", "pdf"}, dir_.path()).exitCode, 64);
+}
 
 TEST_F(CliTest, DiffOfTwoFilesListsEachFieldOnStdout) {
     QFile a(Path("a.txt"));

@@ -169,10 +169,15 @@ TEST_F(DocumentTest, OpenChangesOnlyTheNamedFields) {
     EXPECT_EQ(EncodeConfigScript(cfg_).bytes, EncodeConfigScript(before).bytes);
 }
 
-TEST_F(DocumentTest, Latin1NameIsSavedAsOneByteAndComesBackWithoutIt) {
+// The reader drops 8-bit characters, so a save that would write one is
+// refused (it would not come back); a file holding one opens without it.
+TEST_F(DocumentTest, Latin1NameIsRefusedOnSaveAndDroppedOnReading) {
     cfg_.System.Name = QString::fromUtf8("Caf\u00e9");
-    ASSERT_TRUE(doc_.OnSaveDocument(Path("latin1.txt")));
-    EXPECT_TRUE(Read(Path("latin1.txt")).contains("Name Caf\xe9\r\n"));
+    QString error;
+    EXPECT_FALSE(doc_.OnSaveDocument(Path("latin1.txt"), &error));
+    EXPECT_TRUE(error.contains("would be read as \"Caf\"")) << qPrintable(error);
+    EXPECT_FALSE(QFile::exists(Path("latin1.txt")));
+    Write(Path("latin1.txt"), "Name Caf\xe9\r\n");
     ASSERT_TRUE(doc_.OnOpenDocument(Path("latin1.txt")));
     EXPECT_EQ(cfg_.System.Name, "Caf");
 }

@@ -3,12 +3,15 @@
 // file (and what a failing file does to it), and the notice about rows that
 // do not fit the columns.
 #include "csvwriter.h"
+#include "fulldisk.h"
+#include "liveexport.h"
 #include "livemismatch.h"
 #include "liverecorder.h"
 #include "liverowstore.h"
 #include "livetablemodel.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -255,4 +258,39 @@ TEST(LiveRowCheck, CountsRowsThatDoNotFitAndNamesTheFirstOnce) {
     EXPECT_EQ(check.Mismatches(), 0);
     EXPECT_FALSE(check.Check(Row(6, 8)));
     EXPECT_TRUE(check.Check(Row(7, 6)));
+}
+
+// Save Rows As and a recording on a full disk: the old file stays whole and
+// the reason is the system's own.
+TEST(LiveFilesOnAFullDisk, KeepTheOldFileAndSayWhy) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("disk"));
+    const QString disk = dir.filePath("disk");
+    CLiveTableModel model;
+    model.SetDataColumns({"A"});
+    QList<LiveRow> rows;
+    for (int n = 0; n < 200; ++n)
+        rows << Row(n, 1);
+    model.InsertRowsOnTop(rows);
+    const QByteArray old = "Date,Time,A\r\n12.03.2019,09:00:00,1\r\n";
+
+    const int status = corvina::test::RunOnFullDisk(disk, {{"rows.csv", old}}, [&] {
+        QString saveError;
+        const bool saved = SaveLiveRows(model, disk + "/rows.csv", &saveError);
+        CLiveRecorder rec;
+        const bool recording = rec.Start(disk + "/recording.csv", {"Date", "Time", "A"});
+        QFile report(dir.filePath("report"));
+        if (!report.open(QIODevice::WriteOnly))
+            return 1;
+        report.write(saveError.toUtf8() + "\n" + rec.ErrorText().toUtf8() + "\n");
+        QFile::copy(disk + "/rows.csv", dir.filePath("after.csv"));
+        return saved || recording ? 2 : 0;
+    });
+    if (status == corvina::test::kNoFullDisk)
+        GTEST_SKIP() << "no user and mount namespaces here";
+    EXPECT_EQ(status, 0) << "a write on the full disk reported success";
+    EXPECT_EQ(ReadAll(dir.filePath("report")),
+              "No space left on device\nNo space left on device\n");
+    EXPECT_EQ(ReadAll(dir.filePath("after.csv")), old);
 }

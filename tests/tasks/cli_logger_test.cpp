@@ -1,5 +1,6 @@
 // corvinasetup-cli's logger commands against the simulated logger: they run
 // the program's own task code and turn its result into the exit status.
+#include "fulldisk.h"
 #include "simanswers.h"
 #include "tasktestsupport.h"
 
@@ -331,6 +332,35 @@ TEST_P(CliBackupTest, ABackupThatCannotBeWrittenStopsWith73) {
     EXPECT_EQ(m_Sim.Config().System.Name, QStringLiteral("Hut 4"));
 }
 
+// A full disk where the backup goes: the task that depends on the copy does
+// not start, the tool says why and exits with 73.
+TEST_P(CliBackupTest, ABackupOnAFullDiskStopsWith73) {
+    Write("in.txt", "Name Hut 5\r\n");
+    ASSERT_TRUE(QDir(m_Dir.path()).mkdir("backups"));
+    const QStringList args = Args();
+    const int status = RunOnFullDisk(Path("backups"), {}, [&] {
+        const int code =
+            RunProgram(QStringLiteral(CORVINASETUP_CLI), args, Path("stdout"), Path("stderr"));
+        QFile listing(Path("listing"));
+        if (listing.open(QIODevice::WriteOnly))
+            listing.write(QDir(Path("backups"))
+                              .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                              .join(' ')
+                              .toUtf8());
+        return code;
+    });
+    if (status == kNoFullDisk)
+        GTEST_SKIP() << "no user and mount namespaces here";
+    const QByteArray err = Read("stderr");
+    EXPECT_EQ(status, 73) << err.constData();
+    EXPECT_TRUE(err.contains("No space left on device")) << err.constData();
+    EXPECT_TRUE(Read("listing") == "filler" || Read("listing") == "12340612 filler")
+        << Read("listing").constData();
+    for (const QByteArray& c : Wire())
+        EXPECT_TRUE(IsRetrieveCommand(c)) << c.constData();
+    EXPECT_EQ(m_Sim.Config().System.Name, QStringLiteral("Hut 4"));
+}
+
 const BackupCase kBackupCases[] = {
     {"Send", {"send", "@in.txt"}, "-before-send.txt"},
     {"Reset", {"reset"}, "-before-reset.txt"},
@@ -356,6 +386,85 @@ TEST_F(CliLoggerTest, TheLogHoldsEveryCommandOfASend) {
     }
     EXPECT_TRUE(Read("session.log").contains(" < Service\\r\\r\\nService mode started\\r\\n\n"));
     EXPECT_TRUE(log[log.size() - 2].endsWith(" result 0")) << log[log.size() - 2].constData();
+}
+
+TEST_F(CliLoggerTest, RetrieveOntoAFullDiskKeepsTheOldFile) {
+    ASSERT_TRUE(QDir(m_Dir.path()).mkdir("disk"));
+    const QByteArray old = "EWS 0\r\nSaveConfig\r\nName Old\r\n";
+    const QStringList args = {"retrieve", Path("disk/out.txt"), "--port", m_Port};
+    const int status = RunOnFullDisk(Path("disk"), {{"out.txt", old}}, [&] {
+        const int code =
+            RunProgram(QStringLiteral(CORVINASETUP_CLI), args, Path("stdout"), Path("stderr"));
+        QFile::copy(Path("disk/out.txt"), Path("after.txt"));
+        return code;
+    });
+    if (status == kNoFullDisk)
+        GTEST_SKIP() << "no user and mount namespaces here";
+    EXPECT_EQ(status, 73) << Read("stderr").constData();
+    EXPECT_TRUE(Read("stderr").contains("No space left on device"));
+    EXPECT_EQ(Read("after.txt"), old);
+}
+
+// The SIM PIN and the passwords are "••••" in every listing, changed or not,
+// unless the user asks for them.
+TEST_F(CliLoggerTest, DiffAndVerifyMaskSecretsUnlessAsked) {
+    LoggerConfig held = m_Sim.Config();
+    held.Modem.ModemPIN = QStringLiteral("4711");
+    held.Modem.Password = QStringLiteral("s3cret");
+    m_Sim.SetConfig(held);
+    Write("in.txt", "Name Hut 4\r\nModemPIN 1234\r\nPassword other\r\n");
+    const QByteArray dots = "\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2";
+    const CliRun masked = Cli({"diff", "@in.txt", "--port", m_Port});
+    EXPECT_EQ(masked.exitCode, 1) << masked.err.constData();
+    EXPECT_TRUE(masked.out.contains("Modem ModemPIN: \"" + dots + "\" -> \"" + dots + "\"\n"))
+        << masked.out.constData();
+    EXPECT_FALSE(masked.out.contains("4711") || masked.out.contains("1234") ||
+                 masked.out.contains("s3cret") || masked.out.contains("other"))
+        << masked.out.constData();
+    const CliRun shown = Cli({"diff", "@in.txt", "--port", m_Port, "--show-secrets"});
+    EXPECT_TRUE(shown.out.contains("Modem ModemPIN: \"1234\" -> \"4711\"\n"))
+        << shown.out.constData();
+
+    // Two files, and a verify that finds the PIN line lost.
+    Write("other.txt", "Name Hut 4\r\nModemPIN 4711\r\n");
+    const CliRun files = Cli({"diff", "@in.txt", "@other.txt"});
+    EXPECT_EQ(files.exitCode, 1);
+    EXPECT_FALSE(files.out.contains("4711") || files.out.contains("1234")) << files.out.constData();
+    EXPECT_TRUE(Cli({"diff", "@in.txt", "@other.txt", "--show-secrets"}).out.contains("4711"));
+    SimFaults faults;
+    faults.unstoredLines = {"ModemPIN "};
+    m_Sim.SetFaults(faults);
+    const CliRun verify = Cli({"send", "@in.txt", "--port", m_Port, "--verify"});
+    EXPECT_EQ(verify.exitCode, 4) << verify.err.constData();
+    EXPECT_TRUE(verify.err.contains("Modem ModemPIN: \"" + dots + "\"")) << verify.err.constData();
+    EXPECT_FALSE(verify.err.contains("1234") || verify.err.contains("4711"))
+        << verify.err.constData();
+}
+
+// Line noise between the bytes of a secret line: the log still masks it, as
+// the reader would find the key.
+TEST_F(CliLoggerTest, TheLogMasksSecretsInNoisyAnswers) {
+    LoggerConfig held = m_Sim.Config();
+    held.Modem.ModemPIN = QStringLiteral("4711");
+    held.Modem.PasswordApn = QStringLiteral("apnsecret");
+    m_Sim.SetConfig(held);
+    SimFaults faults;
+    faults.garbageEvery = 5;
+    m_Sim.SetFaults(faults);
+    const CliRun run = Cli({"retrieve", "@out.txt", "--port", m_Port, "--log", "@s.log"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    ASSERT_TRUE(Read("out.txt").contains("\r\nModemPIN 4711\r\n"));
+    // The log escapes what it cannot print: read it back as the reader would.
+    QByteArray plain;
+    const QList<QByteArray> lines = Read("s.log").split('\n');
+    for (QByteArray line : lines) {
+        line.replace(QByteArrayLiteral("\\r"), "\r").replace(QByteArrayLiteral("\\n"), "");
+        static const QRegularExpression kHex(QStringLiteral("\\\\x[0-9a-f]{2}"));
+        plain += QString::fromLatin1(line).remove(kHex).toLatin1() + '\n';
+    }
+    EXPECT_TRUE(plain.contains("ModemPIN ****")) << plain.constData();
+    EXPECT_FALSE(plain.contains("4711")) << plain.constData();
+    EXPECT_FALSE(plain.contains("apnsecret")) << plain.constData();
 }
 
 TEST_F(CliLoggerTest, RetrieveToAnUnwritableFileExitsWith73) {

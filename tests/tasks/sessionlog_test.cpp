@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace corvina {
 namespace {
 
@@ -50,7 +52,18 @@ INSTANTIATE_TEST_SUITE_P(
                              "Modem?\r\r\nAPN web\r\nModemPIN ****\r\nOK\r\n"},
                     MaskCase{"OtherKeysKept", "UserNameConfig admin\rPasswordConfig x",
                              "UserNameConfig admin\rPasswordConfig ****"},
-                    MaskCase{"NotAtTheStart", "o 1, A=Password 1\r", "o 1, A=Password 1\r"}),
+                    // The reader finds a key anywhere in a line, after dropping
+                    // control and 8-bit bytes: so does the masking.
+                    MaskCase{"NotAtTheStart", "o 1, A=Password 1\r", "o 1, A=Password ****\r"},
+                    MaskCase{"LineNoiseInTheKey",
+                             QByteArray("Modem\x00PIN 4\x07"
+                                        "711\r",
+                                        16),
+                             "ModemPIN ****\r"},
+                    MaskCase{"HighByteInTheKey", "Pass\xe9word s3cret\r", "Password ****\r"},
+                    MaskCase{"LfInsideALine", "Password\nConfig x\r", "PasswordConfig ****\r"},
+                    MaskCase{"LastLineWithoutCr", "OK\rPasswordApn web", "OK\rPasswordApn ****"},
+                    MaskCase{"NoSecretKey", "PIN 1234\rPasswordx\r", "PIN 1234\rPasswordx\r"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SessionLogTest, AppendsTimedLinesAndCreatesItsFolder) {
@@ -72,6 +85,31 @@ TEST(SessionLogTest, AppendsTimedLinesAndCreatesItsFolder) {
     // hh:mm:ss.zzz
     EXPECT_EQ(lines[0].indexOf(' '), 12);
     EXPECT_EQ(lines[0][8], '.');
+}
+
+TEST(SessionLogTest, NotesAreMaskedAndTheLogIsTheUsersAlone) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state/logs/today.log");
+    const mode_t before = ::umask(022);
+    {
+        CSessionLog log;
+        ASSERT_TRUE(log.Open(path));
+        log.Note("result 3, unanswered: ModemPIN 4711\rAPN web\rPassword secret");
+    }
+    ::umask(before);
+    const QByteArray text = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_TRUE(text.endsWith(" result 3, unanswered: ModemPIN ****\\rAPN web\\rPassword ****\n"))
+        << text.constData();
+    struct stat st {};
+    for (const char* folder : {"state", "state/logs"}) {
+        ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(folder)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(SessionLogTest, AnUnwritableLogSaysSo) {

@@ -1,5 +1,7 @@
 #include "livecommand.h"
 
+#include "cliarguments.h"
+
 #include "activity.h"
 #include "csvwriter.h"
 #include "livemessages.h"
@@ -90,18 +92,25 @@ public:
 private:
     void Watch(int seconds) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        // poll() waits at most an int of milliseconds (24.8 days): a longer
+        // run waits in steps up to its deadline.
+        constexpr qint64 kLongestWaitMs = 3600 * 1000;
         for (;;) {
             int timeout = -1;
             if (seconds > 0) {
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now());
-                timeout = static_cast<int>(qMax<qint64>(0, left.count()));
+                if (left.count() <= 0)
+                    break;
+                timeout = static_cast<int>(qMin<qint64>(left.count(), kLongestWaitMs));
             }
             pollfd fd{m_fds[0], POLLIN, 0};
             const int rc = poll(&fd, 1, timeout);
             if (rc < 0 && errno == EINTR)
                 continue; // the handler has written its byte: poll again sees it
-            break;        // a byte, the time is up, or no pipe at all
+            if (rc == 0)
+                continue; // a step of the wait is over: the deadline decides
+            break;        // a byte, or no pipe at all
         }
         m_stop.Request();
     }
@@ -181,13 +190,14 @@ int Live(const QStringList& arguments) {
             csv = value;
         } else {
             bool ok = false;
-            seconds = value.toInt(&ok);
-            if (!ok || seconds < 1)
-                return LiveUsage(QStringLiteral("--seconds needs a whole number of at least 1"));
+            const qlonglong n = value.toLongLong(&ok);
+            if (!ok || n < 1 || n > kMaxLiveSeconds)
+                return LiveUsage(QStringLiteral("--seconds needs a whole number from 1 to %1")
+                                     .arg(kMaxLiveSeconds));
+            seconds = int(n);
         }
     }
-    static const QRegularExpression kPort(QStringLiteral("^COM[0-9]{1,3}$"));
-    if (!kPort.match(port).hasMatch())
+    if (!IsComPortName(port))
         return LiveUsage(port.isEmpty()
                              ? QStringLiteral("live needs --port COMn")
                              : QStringLiteral("'%1' is no port name such as COM3").arg(port));

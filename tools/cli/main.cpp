@@ -8,14 +8,18 @@
 // logger holding something else. diff exits like diff(1): 0 same, 1
 // different, 2 trouble.
 #include "activity.h"
+#include "cliarguments.h"
 #include "configbackup.h"
 #include "configcompare.h"
 #include "configreport.h"
+#include "configscript.h"
 #include "livecommand.h"
 #include "loggertasks.h"
 #include "portdescription.h"
 #include "portprobe.h"
 #include "reportrender.h"
+#include "roundtripcheck.h"
+#include "safewrite.h"
 #include "sessionlog.h"
 #include "tessarsetupdoc.h"
 
@@ -51,22 +55,28 @@ const char* const kUsage =
     "\n"
     "commands:\n"
     "  convert IN OUT   read configuration file IN into a new configuration and save it as OUT\n"
-    "                   (IN may be /dev/null for the factory defaults)\n"
-    "  report FILE OUT  write the configuration report of FILE as OUT: PDF, HTML or\n"
-    "                   Markdown, chosen by OUT's extension (.pdf, .html, .md)\n"
+    "                   (IN may be /dev/null for the factory defaults; OUT - is standard output)\n"
+    "  report FILE OUT [--format md|html]\n"
+    "                   write the configuration report of FILE as OUT: PDF, HTML or\n"
+    "                   Markdown, chosen by OUT's extension (.pdf, .html, .md) or by\n"
+    "                   --format; OUT - writes HTML or Markdown to standard output\n"
     "  ports [--verbose]\n"
     "                   list the COM ports that can be opened now, one per line; --verbose\n"
     "                   adds, tab-separated: the device, its /dev/serial/by-id name, USB\n"
     "                   vendor:product, interface, manufacturer, product, serial number\n"
     "                   and the programs that hold it open (ports held by another program\n"
     "                   are listed then too)\n"
-    "  diff A.txt B.txt\n"
-    "  diff A.txt --port COMn [--speed BPS]\n"
+    "  diff A.txt B.txt [--show-secrets]\n"
+    "  diff A.txt --port COMn [--speed BPS] [--show-secrets]\n"
     "                   list the fields a send would write differently, one per line:\n"
     "                   AIN12 RANGE: \"625\" -> \"1250\" (A's value first); the second form\n"
     "                   compares A with the logger's configuration, read as retrieve does.\n"
-    "                   Exits 0 when there is no difference, 1 when there are, 2 on trouble\n"
-    "  send FILE --port COMn [--speed BPS] [--set-time] [--verify] [--backup DIR]\n"
+    "                   Exits 0 when there is no difference, 1 when there are, 2 on trouble.\n"
+    "                   The SIM PIN and the passwords are shown as \"\u2022\u2022\u2022\u2022\" "
+    "unless\n"
+    "                   --show-secrets is given (also for send --verify)\n"
+    "  send FILE --port COMn [--speed BPS] [--set-time] [--verify [--show-secrets]]\n"
+    "                   [--backup DIR]\n"
     "                   send configuration file FILE to the logger and have it stored;\n"
     "                   --set-time also sets the logger's clock to this PC's; --verify\n"
     "                   reads the configuration back afterwards and exits with 4 when the\n"
@@ -81,10 +91,12 @@ const char* const kUsage =
     "  live --port COMn [--speed BPS] [--config FILE] [--seconds N] [--csv FILE]\n"
     "                   print the rows the logger writes, tab-separated under a header of\n"
     "                   Date, Time and the columns of FILE's outputs; --csv FILE also\n"
-    "                   records them; ends after N seconds or at Ctrl+C with 0\n"
+    "                   records them; ends after N seconds (at most 31622400, a year)\n"
+    "                   or at Ctrl+C with 0\n"
     "\n"
-    "Every logger command takes --log FILE: the talk with the logger (commands, answers,\n"
-    "results, with the time) is appended to FILE.\n"
+    "Every logger command but live takes --log FILE: the talk with the logger (commands,\n"
+    "answers, results, with the time; the SIM PIN and passwords as ****) is appended to FILE,\n"
+    "which is created readable by its owner only.\n"
     "BPS is the PC's bit rate, 115200 unless given. The logger commands exit with 0 on\n"
     "success, 1 when the logger did not answer, 2 when it did not answer as expected,\n"
     "3 when a send went through but some commands were not acknowledged (listed),\n"
@@ -118,6 +130,17 @@ bool OpenInput(CTessarSetupDoc& doc, const QString& path) {
     return true;
 }
 
+// OUT "-": the bytes go to standard output, all of them or a message and 73.
+int WriteToStandardOutput(const QByteArray& bytes) {
+    std::fflush(stdout);
+    QString reason;
+    if (!WriteAllToDescriptor(STDOUT_FILENO, bytes, &reason)) {
+        Error(QStringLiteral("Cannot write to standard output: %1").arg(reason));
+        return kExitCantCreate;
+    }
+    return kExitOk;
+}
+
 int Convert(const QStringList& args) {
     if (args.size() != 2)
         return Usage(QStringLiteral("convert takes IN and OUT"));
@@ -126,6 +149,14 @@ int Convert(const QStringList& args) {
     if (!OpenInput(doc, args[0]))
         return kExitNoInput;
     QString error;
+    if (args[1] == QLatin1String("-")) {
+        const EncodedScript script = EncodeConfigScript(cfg);
+        if (!script.ok()) {
+            Error(script.error);
+            return kExitCantCreate;
+        }
+        return WriteToStandardOutput(script.bytes);
+    }
     if (!doc.OnSaveDocument(args[1], &error)) {
         Error(error);
         return kExitCantCreate;
@@ -133,10 +164,25 @@ int Convert(const QStringList& args) {
     return kExitOk;
 }
 
-int Report(const QStringList& args) {
+int Report(QStringList args) {
+    std::optional<ReportFormat> format;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--format")); at >= 0) {
+        const QString name = at + 1 < args.size() ? args[at + 1] : QString();
+        if (name == QLatin1String("md"))
+            format = ReportFormat::Markdown;
+        else if (name == QLatin1String("html"))
+            format = ReportFormat::Html;
+        else
+            return Usage(QStringLiteral("--format takes md or html"));
+        args.remove(at, 2);
+    }
     if (args.size() != 2)
         return Usage(QStringLiteral("report takes FILE and OUT"));
-    const auto format = ReportFormatForPath(args[1]);
+    const bool toStandardOutput = args[1] == QLatin1String("-");
+    if (toStandardOutput && !format)
+        return Usage(QStringLiteral("report to '-' needs --format md or --format html"));
+    if (!format)
+        format = ReportFormatForPath(args[1]);
     if (!format)
         return Usage(
             QStringLiteral("'%1': the report is written as .pdf, .html or .md").arg(args[1]));
@@ -146,6 +192,10 @@ int Report(const QStringList& args) {
         return kExitNoInput;
     const ConfigReport report =
         BuildConfigReport(cfg, {doc.GetTitle(), QDateTime::currentDateTime()});
+    if (toStandardOutput)
+        return WriteToStandardOutput(*format == ReportFormat::Html
+                                         ? ReportToHtml(report).toUtf8()
+                                         : ReportToMarkdown(report).toUtf8());
     QString error;
     if (!SaveReport(report, args[1], *format, &error)) {
         Error(error);
@@ -216,13 +266,20 @@ struct LoggerOptions {
     bool setTime = false;
     bool info = false;
     bool verify = false;
+    bool showSecrets = false;
     QString backupDir; // empty: no backup
     QString logFile;   // empty: no transcript
     std::shared_ptr<CSessionLog> log;
 };
 
 // The options beyond --port and --speed that a logger command takes.
-enum LoggerOption : unsigned { kSetTime = 1, kInfo = 2, kVerify = 4, kBackup = 8 };
+enum LoggerOption : unsigned {
+    kSetTime = 1,
+    kInfo = 2,
+    kVerify = 4,
+    kBackup = 8,
+    kShowSecrets = 16
+};
 
 // Reads the options a logger command allows; a message when they are wrong.
 std::optional<LoggerOptions> ParseLoggerOptions(const QString& command, QStringList args,
@@ -243,6 +300,8 @@ std::optional<LoggerOptions> ParseLoggerOptions(const QString& command, QStringL
             options.info = true;
         } else if ((allowed & kVerify) && arg == QLatin1String("--verify")) {
             options.verify = true;
+        } else if ((allowed & kShowSecrets) && arg == QLatin1String("--show-secrets")) {
+            options.showSecrets = true;
         } else if ((allowed & kBackup) && arg == QLatin1String("--backup")) {
             if (args.isEmpty() || args.first().isEmpty()) {
                 *problem = QStringLiteral("--backup needs a folder");
@@ -267,8 +326,7 @@ std::optional<LoggerOptions> ParseLoggerOptions(const QString& command, QStringL
                                         : QStringLiteral("%1 takes exactly one file").arg(command);
         return std::nullopt;
     }
-    static const QRegularExpression kPort(QStringLiteral("^COM[0-9]{1,3}$"));
-    if (!kPort.match(options.port).hasMatch()) {
+    if (!IsComPortName(options.port)) {
         *problem = options.port.isEmpty()
                        ? QStringLiteral("%1 needs --port COMn").arg(command)
                        : QStringLiteral("'%1' is no port name such as COM3").arg(options.port);
@@ -343,18 +401,19 @@ int BackUp(const LoggerOptions& options, BackupReason reason) {
     }
     const QString path = BackupFilePath(options.backupDir, logger.System.SN, startedAt, reason);
     QString error;
-    if (!WriteBackup(logger, path, &error)) {
+    QString written;
+    if (!WriteBackup(logger, path, &error, &written)) {
         Error(error + QStringLiteral(" Nothing was changed."));
         return kExitCantCreate;
     }
-    Error(QStringLiteral("backup of the logger's configuration: %1").arg(path));
+    Error(QStringLiteral("backup of the logger's configuration: %1").arg(written));
     return kExitOk;
 }
 
 int Send(const QStringList& args) {
     QString problem;
-    auto options =
-        ParseLoggerOptions(QStringLiteral("send"), args, 1, kSetTime | kVerify | kBackup, &problem);
+    auto options = ParseLoggerOptions(QStringLiteral("send"), args, 1,
+                                      kSetTime | kVerify | kBackup | kShowSecrets, &problem);
     if (!options)
         return Usage(problem);
     if (!OpenSessionLog(*options))
@@ -366,6 +425,10 @@ int Send(const QStringList& args) {
     cfg.Link.PortName = options->port;
     cfg.Link.PortSpeed = options->speed;
     cfg.Link.SetSystemTime = options->setTime ? 1 : 0;
+    if (const auto problem = CheckRoundTrip(cfg)) {
+        Error(problem->message + QStringLiteral(". Nothing was sent."));
+        return kExitNoInput;
+    }
     if (const int backup = BackUp(*options, BackupReason::BeforeSend); backup != kExitOk)
         return backup;
     const TaskOutcome outcome = RunTask(LoggerTaskKind::Send, cfg, *options);
@@ -397,12 +460,13 @@ int Send(const QStringList& args) {
     }
     Error(QStringLiteral("the logger holds something else than was sent:"));
     for (const FieldDifference& d : comparison.differences)
-        std::fprintf(stderr, "%s\n", qPrintable(DifferenceLine(d)));
+        std::fprintf(stderr, "%s\n", qPrintable(DifferenceLine(d, options->showSecrets)));
     return outcome.result != kResultOk ? sendStatus : kExitNotVerified;
 }
 
 // diff A B, or diff A --port COMn: every failure is trouble (2), as in diff(1).
-int Diff(const QStringList& args) {
+int Diff(QStringList args) {
+    const bool showSecrets = args.removeAll(QStringLiteral("--show-secrets")) > 0;
     const auto usage = [](const QString& problem) {
         Usage(problem);
         return kDiffTrouble;
@@ -421,7 +485,7 @@ int Diff(const QStringList& args) {
             return kDiffTrouble;
         const ConfigComparison comparison = CompareConfigs(first, second);
         for (const FieldDifference& d : comparison.differences)
-            std::printf("%s\n", qPrintable(DifferenceLine(d)));
+            std::printf("%s\n", qPrintable(DifferenceLine(d, showSecrets)));
         return comparison.Same() ? kDiffSame : kDiffDifferent;
     }
     QString problem;
@@ -443,7 +507,7 @@ int Diff(const QStringList& args) {
     const ConfigComparison comparison = CompareConfigs(file, logger, outcome.reported.get());
     ReportNotReported(comparison);
     for (const FieldDifference& d : comparison.differences)
-        std::printf("%s\n", qPrintable(DifferenceLine(d)));
+        std::printf("%s\n", qPrintable(DifferenceLine(d, showSecrets)));
     return comparison.Same() ? kDiffSame : kDiffDifferent;
 }
 
