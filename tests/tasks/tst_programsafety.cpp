@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void verifyAfterSendSaysWhatTheLoggerHolds();
     void compareListsTheDifferences_data();
     void compareListsTheDifferences();
+    void aValueThatWouldNotReadBackIsNotSent();
 
 private:
     CSafetyCommands* Safety() const { return m_fx->Frame()->findChild<CSafetyCommands*>(); }
@@ -94,6 +96,13 @@ void TestProgramSafety::backupIsWrittenBeforeASend() {
     QVERIFY(transcript.contains(" backup COM7 115200\n"));
     QVERIFY(transcript.contains(" send COM7 115200\n"));
     QVERIFY(transcript.contains(" > Name Hut 5\\r\n"));
+    // Both hold secrets: the user's alone.
+    QCOMPARE(QFileInfo(folder.path()).permissions(), QFile::ReadUser | QFile::WriteUser |
+                                                         QFile::ExeUser | QFile::ReadOwner |
+                                                         QFile::WriteOwner | QFile::ExeOwner);
+    for (const QString& file : {folder.filePath(files[0]), logs.filePath(days[0])})
+        QCOMPARE(QFileInfo(file).permissions(),
+                 QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void TestProgramSafety::aBackupThatCannotBeWrittenStopsTheSend() {
@@ -206,6 +215,21 @@ void TestProgramSafety::compareListsTheDifferences() {
     QCOMPARE(theConfig.System.Name, take ? QStringLiteral("Hut 4") : QStringLiteral("Hut 5"));
     QCOMPARE(theConfig.Link.PortName, QStringLiteral("COM%1").arg(kSimPort));
     QVERIFY(m_fx->messages.empty());
+}
+
+// A send whose lines would not read back never starts: the message names
+// the field, and nothing reaches the logger.
+void TestProgramSafety::aValueThatWouldNotReadBackIsNotSent() {
+    theConfig.System.Name = QStringLiteral("Weir SN 4");
+    Send();
+    QCOMPARE(ActivityFlags.load(), 0u);
+    QCOMPARE(m_fx->messages.size(), size_t(1));
+    QVERIFY2(m_fx->messages[0].text.startsWith(
+                 "Nothing was sent. Name: \"Weir SN 4\" would be read as the serial number"),
+             qPrintable(m_fx->messages[0].text));
+    QTest::qWait(200);
+    QVERIFY(m_sim.ReceivedCommands().isEmpty());
+    QCOMPARE(m_sim.Config().System.Name, QStringLiteral("Hut 4"));
 }
 
 } // namespace corvina
