@@ -327,6 +327,9 @@ TEST_P(CliBackupTest, ABackupThatCannotBeWrittenStopsWith73) {
     Write("backups", "a file where the folder should be");
     const CliRun run = Cli(Args());
     EXPECT_EQ(run.exitCode, 73) << run.err.constData();
+    // The reason and what it means, as two sentences.
+    EXPECT_TRUE(run.err.contains(": Not a directory. Nothing was changed.\n"))
+        << run.err.constData();
     for (const QByteArray& c : Wire())
         EXPECT_TRUE(IsRetrieveCommand(c)) << c.constData();
     EXPECT_EQ(m_Sim.Config().System.Name, QStringLiteral("Hut 4"));
