@@ -1,16 +1,19 @@
 // The program's side of secrets and of values that would not read back: the
 // compare dialog masks the PIN and passwords until "Show secrets" is ticked;
 // a save that would lose a value names it, shows its form and puts the focus
-// into its box.
+// into its box; File Open never waits on a pipe.
 #include "apptestfixture.h"
 #include "comparedialog.h"
 #include "view.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTableWidget>
+
+#include <sys/stat.h>
 
 using namespace corvina;
 
@@ -30,6 +33,7 @@ private Q_SLOTS:
     void compareDialogMasksSecretsUntilAsked();
     void saveOfAValueThatWouldNotReadBackShowsItsBox_data();
     void saveOfAValueThatWouldNotReadBackShowsItsBox();
+    void fileOpenRefusesAPipeAtOnce();
 };
 
 void TestSecretsAndRoundTrip::compareDialogMasksSecretsUntilAsked() {
@@ -83,6 +87,20 @@ void TestSecretsAndRoundTrip::saveOfAValueThatWouldNotReadBackShowsItsBox() {
     QVERIFY(!QFile::exists(path));
     QVERIFY(box->isVisible());
     QCOMPARE(f->focusWidget(), box);
+}
+
+// The window never waits on a FIFO nobody writes to.
+void TestSecretsAndRoundTrip::fileOpenRefusesAPipeAtOnce() {
+    AppFixture fx;
+    QVERIFY(fx.Start());
+    const QString fifo = fx.Path("pipe.txt");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!fx.app->OpenDocumentFile(fifo));
+    QVERIFY(timer.elapsed() < 1000);
+    QCOMPARE(fx.messages.size(), size_t(1));
+    QVERIFY2(fx.messages[0].text.contains("not a regular file"), qPrintable(fx.messages[0].text));
 }
 
 QTEST_MAIN(TestSecretsAndRoundTrip)
