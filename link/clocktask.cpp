@@ -3,6 +3,7 @@
 #include "taskcommon.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace corvina {
@@ -17,24 +18,32 @@ constexpr int64_t kSecondUs = 1'000'000;
 // The second to set is chosen this far ahead, leaving time for the date
 // line's exchange before the time line is due.
 constexpr int64_t kLeadUs = 700'000;
-// The logger turns the date over at midnight by itself: a date line sent
-// just before midnight for a second just after it would be a day late by
-// the time the time line arrives. Seconds this close after midnight are
-// not chosen.
-constexpr int kMidnightGuardS = 3;
+// The logger turns its date over at its own midnight. It must not do so
+// between the date line and the time line, or the date it took would move on
+// by a day: when its midnight is this close, the date line waits for it.
+constexpr int64_t kMidnightMarginUs = 2'000'000;
 
 QDateTime LocalAt(int64_t us) {
     return QDateTime::fromMSecsSinceEpoch(us / 1000);
 }
 
-// The next whole second at least kLeadUs ahead, away from midnight.
+// Waits, when the logger's clock (this PC's plus loggerOffsetUs, known to
+// within the margin) may pass midnight before the time line is due, until it
+// surely has.
+void AwayFromLoggersMidnight(int64_t loggerOffsetUs) {
+    const int64_t logger = PcClockUs() + loggerOffsetUs;
+    const QDate first = LocalAt(logger - kMidnightMarginUs).date();
+    if (first == LocalAt(logger + kLeadUs + kMidnightMarginUs).date())
+        return;
+    const int64_t midnight = QDateTime(first.addDays(1), QTime(0, 0)).toMSecsSinceEpoch() * 1000;
+    const int64_t until = midnight + kMidnightMarginUs - loggerOffsetUs;
+    std::this_thread::sleep_until(
+        std::chrono::system_clock::time_point(std::chrono::microseconds(until)));
+}
+
+// The next whole second at least kLeadUs ahead.
 int64_t SecondToSet(int64_t nowUs) {
-    int64_t target = (nowUs + kLeadUs + kSecondUs - 1) / kSecondUs * kSecondUs;
-    const QTime time = LocalAt(target).time();
-    const int sinceMidnight = time.msecsSinceStartOfDay() / 1000;
-    if (sinceMidnight < kMidnightGuardS)
-        target += int64_t(kMidnightGuardS - sinceMidnight) * kSecondUs;
-    return target;
+    return (nowUs + kLeadUs + kSecondUs - 1) / kSecondUs * kSecondUs;
 }
 
 int MeasureSession(const ClockTaskRequest& request, CTaskHost& host, CCommandExchange& exchange,
@@ -54,7 +63,7 @@ int MeasureSession(const ClockTaskRequest& request, CTaskHost& host, CCommandExc
 }
 
 int SetSession(const ClockTaskRequest& request, CTaskHost& host, CCommandExchange& exchange,
-               bool& timeSent) {
+               const ClockOffset& measured, bool& timeSent) {
     return detail::RunTaskBody(LoggerTaskKind::Send, exchange, host, [&] {
         exchange.OpenTaskPort(request.portName, request.portSpeed);
         int result = detail::ServiceHandshake(exchange, host, kSetHandshake);
@@ -62,6 +71,7 @@ int SetSession(const ClockTaskRequest& request, CTaskHost& host, CCommandExchang
         if (result != kResultOk)
             return result;
         const uint32_t baud = TaskBaudRate(request.portSpeed);
+        AwayFromLoggersMidnight(std::llround(measured.offsetS * 1e6));
         int64_t target = SecondToSet(PcClockUs());
         exchange.Sleep(50);
         QByteArray dateLine = ClockDateLine(LocalAt(target));
@@ -117,7 +127,7 @@ ClockTaskOutcome RunClockTask(const ClockTaskRequest& request, CTaskHost& host,
     outcome.result = MeasureSession(request, host, exchange, request.precise, outcome.before);
     if (!request.set || outcome.result != kResultOk)
         return outcome;
-    outcome.result = SetSession(request, host, exchange, outcome.timeSent);
+    outcome.result = SetSession(request, host, exchange, outcome.before.offset, outcome.timeSent);
     if (outcome.result != kResultOk)
         return outcome;
     // The read-back is always precise: a single reading could not tell a

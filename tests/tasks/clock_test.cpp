@@ -124,6 +124,15 @@ TEST_F(LoggerClockTest, SetPutsTheClockWithinHalfASecondWithOnlyTheTimeLines) {
     EXPECT_EQ(m_Sim.SaveCount(), 0);
 }
 
+TEST_F(LoggerClockTest, SetAroundTheLoggersMidnightKeepsTheDate) {
+    // The logger's own midnight falls between the date and the time line
+    // unless the setting waits for it.
+    m_Sim.SetClock(QDateTime(QDate::currentDate(), QTime(23, 59, 58, 600)));
+    const ClockTaskOutcome outcome = RunClock(false, true);
+    ASSERT_EQ(outcome.result, kResultOk);
+    EXPECT_NEAR(TrueOffsetS(), 0.0, 0.5);
+}
+
 TEST_F(LoggerClockTest, SilentLoggerIsNoResponseAndNothingIsSet) {
     m_Sim.SetFaults({.silent = true});
     const ClockTaskOutcome outcome = RunClock(true, true, kQuickPacing);
