@@ -3,12 +3,17 @@
 #include "activity.h"
 #include "mainfrm.h"
 #include "messagebox.h"
+#include "shellresources.h"
 
 #include <QAction>
 
 namespace corvina {
 
 namespace {
+
+QString Message(const char* name) {
+    return LoadShellResources().Message(QLatin1String(name));
+}
 
 // The worker's host: progress is not shown (the task takes a few seconds),
 // and messages wait for the user-interface thread, which shows them when the
@@ -55,8 +60,7 @@ void CClockCommands::Start(bool set) {
     const uint32_t bit = set ? kActivitySend : kActivityRetrieve;
     uint32_t idle = 0;
     if (m_bRunning || !ActivityFlags.compare_exchange_strong(idle, bit)) {
-        m_frame.SetMessageText(
-            QStringLiteral("Another logger task is running; try again when it has ended."));
+        m_frame.SetMessageText(Message("clockWhileBusy"));
         return;
     }
     if (m_worker.joinable())
@@ -69,8 +73,7 @@ void CClockCommands::Start(bool set) {
     request.portSpeed = m_frame.Config().Link.PortSpeed;
     request.precise = true;
     request.set = set;
-    m_frame.SetMessageText(set ? QStringLiteral("Setting the logger's clock...")
-                               : QStringLiteral("Reading the logger's clock..."));
+    m_frame.SetMessageText(Message(set ? "clockSetting" : "clockReading"));
     const TaskPacing pacing = m_pacing;
     m_worker = std::thread([this, request, pacing, set] {
         CCollectingHost host;
@@ -109,9 +112,8 @@ void CClockCommands::Finish(const ClockTaskOutcome& outcome, const QStringList& 
     const ClockMeasurement& reading = set ? outcome.after : outcome.before;
     if (outcome.result == kResultOk && reading.offset.valid) {
         m_frame.Config().System.LoggerClock = reading.offset;
-        text = set ? QStringLiteral("The logger's clock was set: %1")
-                         .arg(ClockOffsetText(reading.offset))
-                   : QStringLiteral("The logger's clock reads %1: %2")
+        text = set ? Message("clockWasSet").arg(ClockOffsetText(reading.offset))
+                   : Message("clockReads")
                          .arg(reading.loggerClock.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")),
                               ClockOffsetText(reading.offset));
         m_frame.UpdateAllViews();
