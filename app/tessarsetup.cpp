@@ -2,6 +2,7 @@
 
 #include "aboutdlg.h"
 #include "activity.h"
+#include "clockcommands.h"
 #include "messagebox.h"
 #include "porthotplug.h"
 #include "portprobe.h"
@@ -128,6 +129,9 @@ void CTessarSetupApp::ConnectCommands() {
     // session logs.
     auto* safety = new CSafetyCommands(*f, m_settings.get(), f);
     safety->Connect();
+    // Check Clock and Set Clock.
+    auto* clock = new CClockCommands(*f, f);
+    clock->Connect();
 }
 
 QString CTessarSetupApp::FileFilter() const {

@@ -1,15 +1,20 @@
 #include "systemview.h"
 
+#include "clockoffset.h"
 #include "controlprofile.h"
 #include "fieldbindings.h"
 #include "formhost.h"
 
+#include <QDateTime>
+#include <QLabel>
 #include <QPushButton>
 
 namespace corvina {
 
 namespace {
 constexpr int IDC_SET_DEFAULT_CONFIG = 1582;
+// Beside the logger's date: how far its clock was from this PC's.
+constexpr int IDC_CLOCK_OFFSET = 1651;
 } // namespace
 
 CSystemView::CSystemView(CFormHost* host, QWidget* parent) : CConfigFormView(7, host, parent) {
@@ -60,7 +65,20 @@ void CSystemView::BindControls() {
 // Loading here means an update of all views discards unsaved edits on this form.
 void CSystemView::OnUpdate() {
     UpdateData(false);
+    ShowClockOffset();
     ApplyControlProfile(Host());
+}
+
+void CSystemView::ShowClockOffset() {
+    auto* label = Item<QLabel>(IDC_CLOCK_OFFSET);
+    if (!label)
+        return;
+    const ClockOffset& offset = Config().System.LoggerClock;
+    label->setText(ClockOffsetText(offset));
+    label->setToolTip(offset.valid ? QStringLiteral("Measured %1")
+                                         .arg(QDateTime::fromMSecsSinceEpoch(offset.measuredAtMs)
+                                                  .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+                                   : QString());
 }
 
 void CSystemView::OnSetDefaultConfig() {

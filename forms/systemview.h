@@ -17,6 +17,7 @@ public:
 
 private:
     void BindControls();
+    void ShowClockOffset();
 };
 
 } // namespace corvina

@@ -1,5 +1,6 @@
 // Reading the configuration out of the logger.
 #include "configparser.h"
+#include "loggerclock.h"
 #include "taskcommon.h"
 
 namespace corvina {
@@ -28,6 +29,7 @@ const Query kQueries[] = {
     {"Modem?\r", "\r\nOK", 70, true, 80},
     {"System?\r", "\r\nOK", 70, true, 90},
 };
+constexpr size_t kIdentityQuery = 0;
 constexpr size_t kDriverQuery = 1;
 
 constexpr detail::HandshakeNumbers kHandshake{100, 150, 20, 150, 10};
@@ -40,6 +42,7 @@ TaskOutcome RetrieveThread(const LoggerConfig& start, CTaskHost& host, CCommandE
     outcome.config = start;
     LoggerConfig& cfg = outcome.config;
     WriteRetrieveStartValues(cfg);
+    cfg.System.LoggerClock = {};
     auto reported = std::make_shared<CReportedFields>();
     outcome.result = detail::RunTaskBody(outcome.task, exchange, host, [&] {
         host.SetProgress(3);
@@ -55,8 +58,17 @@ TaskOutcome RetrieveThread(const LoggerConfig& start, CTaskHost& host, CCommandE
         // came before the logger fell silent, or nothing.
         for (size_t q = 0; q < std::size(kQueries); ++q) {
             const Query& query = kQueries[q];
-            if (result == kResultOk)
+            if (result == kResultOk) {
+                // The identity answer carries the logger's clock: the PC's
+                // time around it gives the clock's offset.
+                const int64_t sent = PcClockUs();
                 result = exchange.SendAndWait(query.command, query.expected, query.readLimit);
+                const int64_t received = PcClockUs();
+                if (q == kIdentityQuery && result == kResultOk) {
+                    if (const auto reading = ClockReadingOf(answer.Text(), sent, received))
+                        cfg.System.LoggerClock = EstimateClockOffset({*reading});
+                }
+            }
             if (query.sleepBeforeParsing)
                 exchange.Sleep(100);
             if (q == kDriverQuery)

@@ -10,6 +10,8 @@
 // every text empty.
 #pragma once
 
+#include "clockoffset.h"
+
 #include <QString>
 
 #include <array>
@@ -39,6 +41,7 @@ struct SystemSettings {
     QString DateDay, DateMonth, DateYear;     // logger date as reported
     QString TimeHour, TimeMinute, TimeSecond; // logger time as reported
     Flag SetTime = 0;                         // system form's "Set Time" check
+    ClockOffset LoggerClock;                  // measured at the last identity query
 };
 
 struct ModemSettings {

@@ -1,5 +1,6 @@
 #include "configreport.h"
 
+#include "clockoffset.h"
 #include "cnumbers.h"
 
 #include <optional>
@@ -284,6 +285,8 @@ ConfigReport BuildConfigReport(const LoggerConfig& cfg, const ReportSource& sour
             {QStringLiteral("Logger clock"),
              QStringLiteral("%1.%2.%3 %4:%5:%6")
                  .arg(s.DateDay, s.DateMonth, s.DateYear, s.TimeHour, s.TimeMinute, s.TimeSecond)});
+    if (s.LoggerClock.valid)
+        r.facts.push_back({QStringLiteral("Clock offset"), ClockOffsetText(s.LoggerClock)});
     r.facts.push_back({QStringLiteral("Printed"), r.printed});
     r.runningHead = s.Name.isEmpty()
                         ? QStringLiteral("%1 - %2").arg(r.title, source.fileName)

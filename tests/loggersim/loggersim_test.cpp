@@ -577,6 +577,7 @@ TEST_F(LoggerSimTest, GarbageIsOnlyBytesThePcDrops) {
     SimFaults faults;
     faults.garbageEvery = 5;
     sim_.SetFaults(faults);
+    sim_.SetClock(QDateTime(QDate(2019, 12, 24), QTime(12, 34, 50)));
     const QByteArray raw = line_->Exchange("?\r", "OK\r\n");
     QByteArray kept;
     for (char c : raw) {
@@ -585,7 +586,10 @@ TEST_F(LoggerSimTest, GarbageIsOnlyBytesThePcDrops) {
             kept += c;
     }
     EXPECT_GT(raw.size(), kept.size());
-    EXPECT_EQ(kept, QByteArray("?\r\r\nSN 12340612\r\nVersion 2.41\r\nOK\r\n"));
+    static const QRegularExpression kAnswer(
+        QStringLiteral("^\\?\r\r\nSN 12340612\r\nVersion 2.41\r\nDate 24.12.2019\r\nTime "
+                       "12:34:5[0-9]\r\nOK\r\n$"));
+    EXPECT_TRUE(kAnswer.match(QString::fromLatin1(kept)).hasMatch()) << kept.toStdString();
 }
 
 TEST_F(LoggerSimTest, OversizedAnswerStillEndsWithOk) {
@@ -693,3 +697,57 @@ TEST(LoggerSimLifecycle, ReplacesALinkWhoseDeviceIsGone) {
 }
 
 } // namespace
+
+namespace {
+
+// The simulated clock's offset from the PC's, in milliseconds.
+qint64 ClockOffsetMs(const LoggerSim& sim) {
+    const qint64 pc = QDateTime::currentMSecsSinceEpoch();
+    return sim.Clock().toMSecsSinceEpoch() - pc;
+}
+
+} // namespace
+
+TEST(LoggerSimClock, RunsWithItsOffsetAndDrift) {
+    LoggerSim sim;
+    sim.SetClockOffset(-93.4);
+    EXPECT_NEAR(double(ClockOffsetMs(sim)), -93400.0, 20.0);
+    // 10 % fast, so that half a second shows it.
+    sim.SetClockDrift(100000);
+    const qint64 before = ClockOffsetMs(sim);
+    QElapsedTimer timer;
+    timer.start();
+    ::usleep(500000);
+    const double gained = double(ClockOffsetMs(sim) - before);
+    EXPECT_NEAR(gained, 0.1 * double(timer.elapsed()), 20.0);
+    // Setting the clock keeps the drift.
+    sim.SetClock(QDateTime::currentDateTime());
+    EXPECT_NEAR(double(ClockOffsetMs(sim)), 0.0, 20.0);
+}
+
+TEST_F(LoggerSimTest, IdentityAnswerCarriesTheClock) {
+    sim_.SetClock(QDateTime(QDate(2019, 12, 24), QTime(12, 34, 56)));
+    EnterService();
+    const QByteArray identity = line_->Exchange("?\r", "OK\r\n");
+    EXPECT_TRUE(identity.contains("\r\nDate 24.12.2019\r\n")) << identity.toStdString();
+    EXPECT_TRUE(identity.contains("\r\nTime 12:34:5")) << identity.toStdString();
+}
+
+TEST_F(LoggerSimTest, DateLineChangesTheDateAndTimeLineStartsItsSecond) {
+    EnterService();
+    // An earlier time line must not come back with a later date line.
+    line_->Exchange("Time 1:2:3\r");
+    sim_.SetClock(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7, 600)));
+    line_->Exchange("Date 1.2.2025\r");
+    const QDateTime afterDate = sim_.Clock();
+    EXPECT_EQ(afterDate.date(), QDate(2025, 2, 1));
+    EXPECT_GE(afterDate.time(), QTime(9, 5, 7, 600));
+    EXPECT_LT(afterDate.time(), QTime(9, 5, 9));
+
+    line_->Exchange("Time 13:4:5\r");
+    const QDateTime afterTime = sim_.Clock();
+    EXPECT_EQ(afterTime.date(), QDate(2025, 2, 1));
+    // The second it names begins as the line arrives.
+    EXPECT_GE(afterTime.time(), QTime(13, 4, 5));
+    EXPECT_LT(afterTime.time(), QTime(13, 4, 5, 300));
+}

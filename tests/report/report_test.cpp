@@ -28,6 +28,7 @@ LoggerConfig RichConfig() {
     s.TimeHour = QStringLiteral("14");
     s.TimeMinute = QStringLiteral("22");
     s.TimeSecond = QStringLiteral("05");
+    s.LoggerClock = {true, -2.4, 0.2, 0, false};
     s.MeasInterval = 60;
     s.LogInterval = 600;
     s.Vref = 1234.5f;
@@ -112,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"Serial", "- **Serial number:** 12340589", true},
         ContentCase{"Firmware", "- **Firmware:** 2.31", true},
         ContentCase{"Clock", "- **Logger clock:** 03.05.2024 14:22:05", true},
+        ContentCase{"ClockOffset", "- **Clock offset:** 2.4 s behind this PC, ±0.2 s", true},
         ContentCase{"Printed", "- **Printed:** 2024-06-01 09:30", true},
         // System, numbers in the C library's form.
         ContentCase{"Vref", "| Reference voltage | 1234.5 mV |", true},
@@ -190,6 +192,7 @@ TEST(ReportRender, NewConfigurationSaysWhatIsNotInUse) {
     // Nothing was retrieved: no serial number, firmware or clock lines.
     EXPECT_FALSE(md.contains(QStringLiteral("Serial number")));
     EXPECT_FALSE(md.contains(QStringLiteral("Logger clock")));
+    EXPECT_FALSE(md.contains(QStringLiteral("Clock offset")));
     EXPECT_TRUE(md.contains(QStringLiteral("| SIM PIN |  |")));
 }
 

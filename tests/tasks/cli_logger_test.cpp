@@ -70,13 +70,16 @@ TEST_F(CliLoggerTest, RetrieveSavesTheConfigurationAndPrintsTheLoggersData) {
     EXPECT_TRUE(run.err.isEmpty()) << run.err.constData();
     EXPECT_TRUE(Read("out.txt").contains("\r\nName Hut 4\r\n"));
     const QList<QByteArray> lines = run.out.split('\n');
-    ASSERT_GE(lines.size(), 6);
+    ASSERT_GE(lines.size(), 7);
     EXPECT_EQ(lines[0], "SN 12340612");
     EXPECT_EQ(lines[1], "DeviceModel Kettering");
     EXPECT_EQ(lines[2], "Version 2.41");
     EXPECT_EQ(lines[3], "Date 05.03.2024");
     EXPECT_TRUE(lines[4].startsWith("Time 09:05:")) << lines[4].constData();
-    EXPECT_EQ(lines[5], "SerialDriver 1,1,NONE");
+    // The clock as set above, read at the identity query against this PC's.
+    EXPECT_TRUE(lines[5].startsWith("Clock ") && lines[5].contains(" behind this PC, \xc2\xb1"))
+        << lines[5].constData();
+    EXPECT_EQ(lines[6], "SerialDriver 1,1,NONE");
     EXPECT_EQ(run.out.count("SerialDriver "), 14);
     EXPECT_TRUE(run.out.endsWith("SerialDriver 42,0,WaterTemp\n"));
 }

@@ -4,6 +4,7 @@
 
 #include "activity.h"
 #include "csvwriter.h"
+#include "jsonoutput.h"
 #include "livemessages.h"
 #include "livemismatch.h"
 #include "liverecorder.h"
@@ -32,7 +33,7 @@ constexpr int kExitCantCreate = 73;
 
 const char kLiveUsage[] =
     "usage: corvinasetup-cli live --port COMn [--speed BPS] [--config FILE] [--seconds N]\n"
-    "                             [--csv FILE]\n";
+    "                             [--csv FILE] [--json]\n";
 
 void Say(const QString& text) {
     std::fprintf(stderr, "corvinasetup-cli: %s\n", qPrintable(text));
@@ -127,6 +128,39 @@ public:
     CConsoleLiveHost(CLiveStop& stop, CLiveRecorder* recorder, int dataColumns)
         : m_stop(stop), m_pRecorder(recorder), m_check(dataColumns) {}
 
+    // With --json: one object per row instead of the header and the lines,
+    // keyed by the captions (made unique) with "received", the PC's time of
+    // reception; values beyond the captions go to "extra".
+    void PrintJsonRows(const QStringList& captions) {
+        m_jsonKeys = UniqueJsonKeys(captions, {QStringLiteral("schema"), QStringLiteral("received"),
+                                               QStringLiteral("extra")});
+        m_bJson = true;
+    }
+
+    bool PrintRow(const LiveRow& row) {
+        const QStringList cells = QStringList{row.Date, row.Time} + row.Values;
+        if (!m_bJson)
+            return PrintLine(cells);
+        QJsonObject object = JsonDocument();
+        object.insert(QStringLiteral("received"),
+                      CLiveRecorder::ReceivedText(
+                          row.Received.isValid() ? row.Received : QDateTime::currentDateTime()));
+        QJsonArray extra;
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            if (i < m_jsonKeys.size())
+                object.insert(m_jsonKeys[i], cells[i]);
+            else
+                extra.append(cells[i]);
+        }
+        if (!extra.isEmpty())
+            object.insert(QStringLiteral("extra"), extra);
+        if (!PrintJsonLine(object)) {
+            m_stop.Request();
+            return false;
+        }
+        return true;
+    }
+
     bool PrintLine(const QStringList& cells) {
         const QByteArray line = m_writer.Utf8Line(cells);
         if (std::fwrite(line.constData(), 1, size_t(line.size()), stdout) != size_t(line.size()) ||
@@ -142,7 +176,7 @@ public:
         for (const LiveRow& row : batch.Rows) {
             if (const auto notice = m_check.Check(row))
                 Say(*notice);
-            if (!PrintLine(QStringList{row.Date, row.Time} + row.Values))
+            if (!PrintRow(row))
                 break;
         }
         if (m_pRecorder && m_pRecorder->IsRecording() && !m_pRecorder->Write(batch.Rows))
@@ -159,12 +193,15 @@ private:
     CLiveRecorder* m_pRecorder;
     CLiveRowCheck m_check;
     CCsvWriter m_writer = CCsvWriter::TabSeparated();
+    bool m_bJson = false;
+    QStringList m_jsonKeys;
 };
 
 } // namespace
 
 int Live(const QStringList& arguments) {
     QStringList args = arguments;
+    const bool json = TakeJsonFlag(args);
     QString port;
     QString speed = QStringLiteral("115200");
     QString config;
@@ -233,7 +270,9 @@ int Live(const QStringList& arguments) {
     CLiveStop stop;
     CConsoleLiveHost host(stop, csv.isEmpty() ? nullptr : &recorder,
                           static_cast<int>(setup.Columns.size()));
-    if (!host.PrintLine(captions))
+    if (json)
+        host.PrintJsonRows(captions);
+    else if (!host.PrintLine(captions))
         return kExitOk;
     int result = kExitOk;
     {

@@ -9,11 +9,15 @@
 // different, 2 trouble.
 #include "activity.h"
 #include "cliarguments.h"
+#include "clockcommand.h"
 #include "configbackup.h"
 #include "configcompare.h"
 #include "configreport.h"
 #include "configscript.h"
+#include "jsonoutput.h"
+#include "jsonreports.h"
 #include "livecommand.h"
+#include "loggerclock.h"
 #include "loggertasks.h"
 #include "portdescription.h"
 #include "portprobe.h"
@@ -65,9 +69,9 @@ const char* const kUsage =
     "                   adds, tab-separated: the device, its /dev/serial/by-id name, USB\n"
     "                   vendor:product, interface, manufacturer, product, serial number\n"
     "                   and the programs that hold it open (ports held by another program\n"
-    "                   are listed then too)\n"
-    "  diff A.txt B.txt [--show-secrets]\n"
-    "  diff A.txt --port COMn [--speed BPS] [--show-secrets]\n"
+    "                   are listed then too); --json prints the verbose list as JSON\n"
+    "  diff A.txt B.txt [--show-secrets] [--json]\n"
+    "  diff A.txt --port COMn [--speed BPS] [--show-secrets] [--json]\n"
     "                   list the fields a send would write differently, one per line:\n"
     "                   AIN12 RANGE: \"625\" -> \"1250\" (A's value first); the second form\n"
     "                   compares A with the logger's configuration, read as retrieve does.\n"
@@ -83,16 +87,26 @@ const char* const kUsage =
     "                   logger holds something else (the differing fields on stderr);\n"
     "                   --backup first saves the logger's configuration as\n"
     "                   DIR/<SN>/<yyyymmdd-hhmmss>-before-send.txt (reset: -before-reset.txt)\n"
-    "  retrieve OUT --port COMn [--speed BPS] [--info]\n"
+    "  retrieve OUT --port COMn [--speed BPS] [--info] [--json]\n"
     "                   read the logger's configuration and save it as OUT; --info also\n"
-    "                   prints its serial number, model, firmware, clock and serial drivers\n"
+    "                   prints its serial number, model, firmware, clock, the clock's\n"
+    "                   offset from this PC's and serial drivers (--json: as JSON)\n"
+    "  clock --port COMn [--speed BPS] [--precise] [--set] [--json]\n"
+    "                   print the logger's clock and how far it is from this PC's, with\n"
+    "                   the uncertainty; --precise waits for the logger's second to change\n"
+    "                   (about 0.1 s instead of 0.5 s); --set sets the logger's clock to\n"
+    "                   this PC's to the second, without touching the configuration, and\n"
+    "                   prints the offset read back\n"
     "  reset --port COMn [--speed BPS] [--backup DIR]\n"
     "                   reset the logger to its factory configuration\n"
-    "  live --port COMn [--speed BPS] [--config FILE] [--seconds N] [--csv FILE]\n"
+    "  live --port COMn [--speed BPS] [--config FILE] [--seconds N] [--csv FILE] [--json]\n"
     "                   print the rows the logger writes, tab-separated under a header of\n"
     "                   Date, Time and the columns of FILE's outputs; --csv FILE also\n"
     "                   records them; ends after N seconds (at most 31622400, a year)\n"
-    "                   or at Ctrl+C with 0\n"
+    "                   or at Ctrl+C with 0; --json prints one JSON object per row instead\n"
+    "\n"
+    "--json prints one JSON document (\"schema\": 1) on standard output instead of text;\n"
+    "messages stay on standard error and the exit status is the same.\n"
     "\n"
     "Every logger command but live takes --log FILE: the talk with the logger (commands,\n"
     "answers, results, with the time; the SIM PIN and passwords as ****) is appended to FILE,\n"
@@ -204,21 +218,29 @@ int Report(QStringList args) {
     return kExitOk;
 }
 
-int Ports(const QStringList& args) {
-    const bool verbose = args == QStringList{QStringLiteral("--verbose")};
-    if (!args.isEmpty() && !verbose)
-        return Usage(QStringLiteral("ports takes no arguments but --verbose"));
+int Ports(QStringList args) {
+    const bool json = TakeJsonFlag(args);
+    const bool verbose = json || args == QStringList{QStringLiteral("--verbose")};
+    if (!args.isEmpty() && args != QStringList{QStringLiteral("--verbose")})
+        return Usage(QStringLiteral("ports takes no arguments but --verbose and --json"));
     if (!verbose) {
         for (int port : ListPresentPorts())
             std::printf("COM%d\n", port);
         return kExitOk;
     }
     // Verbose: the ports held by another program too, with who holds them.
+    std::vector<PortDescription> ports;
     for (int port = 1; port <= 255; ++port) {
         const uint32_t error = ProbePortError(port);
         if (error == 0 || error == kSerialAccessDenied)
-            std::printf("%s\n", qPrintable(PortDescriptionLine(DescribePort(port))));
+            ports.push_back(DescribePort(port));
     }
+    if (json) {
+        PrintJson(PortsJson(ports));
+        return kExitOk;
+    }
+    for (const PortDescription& d : ports)
+        std::printf("%s\n", qPrintable(PortDescriptionLine(d)));
     return kExitOk;
 }
 
@@ -467,6 +489,7 @@ int Send(const QStringList& args) {
 // diff A B, or diff A --port COMn: every failure is trouble (2), as in diff(1).
 int Diff(QStringList args) {
     const bool showSecrets = args.removeAll(QStringLiteral("--show-secrets")) > 0;
+    const bool json = TakeJsonFlag(args);
     const auto usage = [](const QString& problem) {
         Usage(problem);
         return kDiffTrouble;
@@ -484,8 +507,11 @@ int Diff(QStringList args) {
         if (!OpenInput(firstDoc, args[0]) || !OpenInput(secondDoc, args[1]))
             return kDiffTrouble;
         const ConfigComparison comparison = CompareConfigs(first, second);
-        for (const FieldDifference& d : comparison.differences)
-            std::printf("%s\n", qPrintable(DifferenceLine(d, showSecrets)));
+        if (json)
+            PrintJson(DiffJson(comparison, args[0], args[1], showSecrets));
+        else
+            for (const FieldDifference& d : comparison.differences)
+                std::printf("%s\n", qPrintable(DifferenceLine(d, showSecrets)));
         return comparison.Same() ? kDiffSame : kDiffDifferent;
     }
     QString problem;
@@ -506,8 +532,11 @@ int Diff(QStringList args) {
         return kDiffTrouble;
     const ConfigComparison comparison = CompareConfigs(file, logger, outcome.reported.get());
     ReportNotReported(comparison);
-    for (const FieldDifference& d : comparison.differences)
-        std::printf("%s\n", qPrintable(DifferenceLine(d, showSecrets)));
+    if (json)
+        PrintJson(DiffJson(comparison, options->positional[0], options->port, showSecrets));
+    else
+        for (const FieldDifference& d : comparison.differences)
+            std::printf("%s\n", qPrintable(DifferenceLine(d, showSecrets)));
     return comparison.Same() ? kDiffSame : kDiffDifferent;
 }
 
@@ -524,6 +553,8 @@ void PrintLoggerInfo(const LoggerConfig& cfg) {
                 qPrintable(sys.DateYear));
     std::printf("Time %s:%s:%s\n", qPrintable(sys.TimeHour), qPrintable(sys.TimeMinute),
                 qPrintable(sys.TimeSecond));
+    if (sys.LoggerClock.valid)
+        std::printf("Clock %s\n", qPrintable(ClockOffsetText(sys.LoggerClock)));
     for (const SerialDriver& d : cfg.Drivers) {
         if (d.Id == 0)
             break;
@@ -531,7 +562,8 @@ void PrintLoggerInfo(const LoggerConfig& cfg) {
     }
 }
 
-int Retrieve(const QStringList& args) {
+int Retrieve(QStringList args) {
+    const bool json = TakeJsonFlag(args);
     QString problem;
     auto options = ParseLoggerOptions(QStringLiteral("retrieve"), args, 1, kInfo, &problem);
     if (!options)
@@ -550,7 +582,9 @@ int Retrieve(const QStringList& args) {
         Error(error);
         return kExitCantCreate;
     }
-    if (options->info)
+    if (json)
+        PrintJson(LoggerInfoJson(cfg, options->positional[0]));
+    else if (options->info)
         PrintLoggerInfo(cfg);
     return kExitOk;
 }
@@ -619,6 +653,10 @@ int main(int argc, char** argv) {
         return corvina::Reset(args);
     if (command == QLatin1String("live"))
         return corvina::Live(args);
+    if (command == QLatin1String("clock")) {
+        corvina::CConsoleTaskHost host;
+        return corvina::Clock(args, host);
+    }
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
         std::fputs(corvina::kUsage, stdout);
         return corvina::kExitOk;

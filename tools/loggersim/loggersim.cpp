@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include <fcntl.h>
@@ -320,7 +321,7 @@ LoggerConfig LoggerSim::Config() const {
 void LoggerSim::SetConfig(const LoggerConfig& cfg) {
     std::lock_guard lock(mutex_);
     cfg_ = cfg;
-    SetClockFromConfigLocked();
+    SetClockFromConfigLocked(true, true);
 }
 
 void LoggerSim::SetFaults(const SimFaults& faults) {
@@ -371,29 +372,56 @@ int LoggerSim::SaveCount() const {
 
 QDateTime LoggerSim::Clock() const {
     std::lock_guard lock(mutex_);
-    return QDateTime::currentDateTime().addMSecs(clockOffsetMs_);
+    return ClockLocked(QDateTime::currentMSecsSinceEpoch());
 }
 
 void LoggerSim::SetClock(const QDateTime& now) {
     std::lock_guard lock(mutex_);
-    clockOffsetMs_ = QDateTime::currentDateTime().msecsTo(now);
+    SetClockLocked(now, QDateTime::currentMSecsSinceEpoch());
 }
 
-void LoggerSim::SetClockFromConfigLocked() {
+void LoggerSim::SetClockOffset(double seconds) {
+    std::lock_guard lock(mutex_);
+    clockOffsetMs_ = seconds * 1000.0;
+    clockRefMs_ = QDateTime::currentMSecsSinceEpoch();
+}
+
+void LoggerSim::SetClockDrift(double ppm) {
+    std::lock_guard lock(mutex_);
+    // The clock goes on from where it is; only its rate changes.
+    const qint64 pc = QDateTime::currentMSecsSinceEpoch();
+    SetClockLocked(ClockLocked(pc), pc);
+    clockDriftPpm_ = ppm;
+}
+
+QDateTime LoggerSim::ClockLocked(qint64 pcMs) const {
+    const double offset = clockOffsetMs_ + double(pcMs - clockRefMs_) * clockDriftPpm_ * 1e-6;
+    return QDateTime::fromMSecsSinceEpoch(pcMs + std::llround(offset));
+}
+
+void LoggerSim::SetClockLocked(const QDateTime& clock, qint64 pcMs) {
+    clockOffsetMs_ = double(clock.toMSecsSinceEpoch() - pcMs);
+    clockRefMs_ = pcMs;
+}
+
+void LoggerSim::SetClockFromConfigLocked(bool date, bool time) {
+    // A date line changes the date only, a time line the time only: the
+    // logger's clock runs on between the two lines of a send.
     const SystemSettings& sys = cfg_.System;
-    const QDateTime now = QDateTime::currentDateTime();
-    QDateTime clock = now.addMSecs(clockOffsetMs_);
+    const qint64 pc = QDateTime::currentMSecsSinceEpoch();
+    QDateTime clock = ClockLocked(pc);
     int year = LeadingNumber(sys.DateYear);
     if (year > 0 && year < 100)
         year += 2000;
-    const QDate date(year, LeadingNumber(sys.DateMonth), LeadingNumber(sys.DateDay));
-    if (date.isValid())
-        clock.setDate(date);
-    const QTime time(LeadingNumber(sys.TimeHour), LeadingNumber(sys.TimeMinute),
-                     LeadingNumber(sys.TimeSecond));
-    if (!sys.TimeHour.isEmpty() && time.isValid())
-        clock.setTime(time);
-    clockOffsetMs_ = now.msecsTo(clock);
+    const QDate newDate(year, LeadingNumber(sys.DateMonth), LeadingNumber(sys.DateDay));
+    if (date && newDate.isValid())
+        clock.setDate(newDate);
+    const QTime newTime(LeadingNumber(sys.TimeHour), LeadingNumber(sys.TimeMinute),
+                        LeadingNumber(sys.TimeSecond));
+    // The time line starts the second it names.
+    if (time && !sys.TimeHour.isEmpty() && newTime.isValid())
+        clock.setTime(newTime);
+    SetClockLocked(clock, pc);
 }
 
 void LoggerSim::Run() {
@@ -438,7 +466,7 @@ void LoggerSim::Run() {
                 nextLiveAtMs_ = now + liveInterval;
                 // A logger in service mode is busy with commands, not values.
                 if (!service_ && !mute)
-                    row = SimLiveRow(cfg_, QDateTime::currentDateTime().addMSecs(clockOffsetMs_),
+                    row = SimLiveRow(cfg_, ClockLocked(QDateTime::currentMSecsSinceEpoch()),
                                      liveSample_++, liveNoise_);
             }
         }
@@ -545,7 +573,7 @@ void LoggerSim::HandleLine(const QByteArray& line) {
         } else if (!service_) {
             body = "\r\n";
         } else if (const std::optional<SimQuery> query = SimQueryFromLine(text)) {
-            const QDateTime clock = QDateTime::currentDateTime().addMSecs(clockOffsetMs_);
+            const QDateTime clock = ClockLocked(QDateTime::currentMSecsSinceEpoch());
             const qint64 up = (NowMs() - startedAtMs_) / 1000;
             body = "\r\n" + SimAnswerLines(cfg_, *query, clock, up) + "OK\r\n";
         } else if (text == "SaveConfig") {
@@ -559,7 +587,7 @@ void LoggerSim::HandleLine(const QByteArray& line) {
         } else if (IsConfigLine(text)) {
             ParseConfigScript(cfg_, text + '\r');
             if (text.startsWith("Date ") || text.startsWith("Time "))
-                SetClockFromConfigLocked();
+                SetClockFromConfigLocked(text.startsWith("Date "), text.startsWith("Time "));
             if (text.startsWith("Serial2 ")) {
                 // The answer would leave at the new speed; the PC reopens its
                 // port instead of waiting for one.

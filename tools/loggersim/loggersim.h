@@ -15,7 +15,7 @@
 //   - "Service\r": enters service mode; answers "\r\nService mode started\r\n".
 //   - Outside service mode every other command gets only its echo and CR LF.
 //   - In service mode:
-//       queries "?", "SerialDriver?", "Config1?" ... "Config5?",
+//       queries "?" (which also reports the clock), "SerialDriver?", "Config1?" ... "Config5?",
 //       "EarlyWarning?", "Modem?", "System?": "\r\n", the answer lines (see
 //       simanswers.h), each ended by CR LF, then "OK\r\n";
 //       "SaveConfig", "SetDefaultConfig" (restores the factory configuration)
@@ -113,8 +113,15 @@ public:
     bool InServiceMode() const;
     int SaveCount() const; // "SaveConfig" commands taken since Start()
 
+    // The logger's clock. It runs at the PC's rate plus its drift; setting
+    // it (SetClock, SetClockOffset, a "Date" or "Time" line) keeps the drift.
     QDateTime Clock() const;
     void SetClock(const QDateTime& now);
+    // Sets the clock this many seconds ahead of the PC's (negative: behind).
+    void SetClockOffset(double seconds);
+    // Makes the clock gain this many millionths of a second per second
+    // (negative: lose), from now on.
+    void SetClockDrift(double ppm);
 
 private:
     void Run();
@@ -125,14 +132,20 @@ private:
     bool WriteAll(const QByteArray& bytes, bool dropWhenFull);
     bool Pause(int ms);
     bool PcSpeedMatches() const;
-    void SetClockFromConfigLocked();
+    void SetClockFromConfigLocked(bool date, bool time);
+    QDateTime ClockLocked(qint64 pcMs) const;
+    void SetClockLocked(const QDateTime& clock, qint64 pcMs);
 
     mutable std::mutex mutex_;
     mutable std::condition_variable commandsChanged_;
     LoggerConfig cfg_;
     SimFaults faults_;
     QList<QByteArray> commands_;
-    qint64 clockOffsetMs_ = 0;
+    // The clock is the PC's time (ms since 1970) plus clockOffsetMs_ at
+    // clockRefMs_, plus the drift since then.
+    double clockOffsetMs_ = 0;
+    qint64 clockRefMs_ = 0;
+    double clockDriftPpm_ = 0;
     int lineSpeed_ = 115200;
     bool service_ = false;
     int saveCount_ = 0;

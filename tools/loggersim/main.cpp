@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 
@@ -38,6 +39,10 @@ Options:
                         service mode (columns follow the used output channels;
                         separated by commas when DataFormat is CSV, else blanks)
   --noise X             scatter every live value by up to X around its slow wave
+  --clock-offset S      start the logger's clock S seconds (decimals allowed) ahead
+                        of the computer's; negative: behind
+  --clock-drift PPM     the logger's clock gains PPM millionths of a second per
+                        second (negative: loses), also after it is set
   --log FILE            append every command received to FILE, one per line,
                         CR as \r, LF as \n and other bytes outside ASCII as \xHH
   --verbose             print every command received on standard error
@@ -98,6 +103,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption sn(QStringLiteral("sn"), {}, QStringLiteral("text"));
     const QCommandLineOption live(QStringLiteral("live"), {}, QStringLiteral("ms"));
     const QCommandLineOption noise(QStringLiteral("noise"), {}, QStringLiteral("x"));
+    const QCommandLineOption clockOffset(QStringLiteral("clock-offset"), {}, QStringLiteral("s"));
+    const QCommandLineOption clockDrift(QStringLiteral("clock-drift"), {}, QStringLiteral("ppm"));
     const QCommandLineOption log(QStringLiteral("log"), {}, QStringLiteral("file"));
     const QCommandLineOption verbose(QStringLiteral("verbose"));
     const QCommandLineOption help(QStringLiteral("help"));
@@ -110,8 +117,9 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption oversize(QStringLiteral("oversize"), {}, QStringLiteral("n"));
     const QCommandLineOption checkSpeed(QStringLiteral("check-speed"));
     const QCommandLineOption unstored(QStringLiteral("unstored"), {}, QStringLiteral("text"));
-    parser.addOptions({port, config, sn, live, noise, log, verbose, help, silent, stopAfter, delay,
-                       pieces, piecePause, garbage, oversize, checkSpeed, unstored});
+    parser.addOptions({port, config, sn, live, noise, clockOffset, clockDrift, log, verbose, help,
+                       silent, stopAfter, delay, pieces, piecePause, garbage, oversize, checkSpeed,
+                       unstored});
     if (!parser.parse(app.arguments()))
         return Fail(parser.errorText() + QStringLiteral(" (see --help)"));
     if (parser.isSet(help)) {
@@ -170,6 +178,27 @@ int main(int argc, char* argv[]) {
                             .arg(parser.value(noise)));
     }
 
+    // A clock that runs off by more than a day a day is no clock.
+    const auto decimal = [&](const QCommandLineOption& option, double limit, double* out) -> bool {
+        *out = 0;
+        if (!parser.isSet(option))
+            return true;
+        bool ok = false;
+        *out = parser.value(option).toDouble(&ok);
+        if (!ok || !std::isfinite(*out) || std::abs(*out) > limit) {
+            Fail(QStringLiteral("--%1 needs a number from -%2 to %2, not \"%3\"")
+                     .arg(option.names().first())
+                     .arg(limit)
+                     .arg(parser.value(option)));
+            return false;
+        }
+        return true;
+    };
+    double clockOffsetS = 0;
+    double clockDriftPpm = 0;
+    if (!decimal(clockOffset, 1e9, &clockOffsetS) || !decimal(clockDrift, 1e6, &clockDriftPpm))
+        return 2;
+
     LoggerSim sim;
     LoggerConfig cfg = sim.Config();
     if (parser.isSet(config)) {
@@ -181,6 +210,9 @@ int main(int argc, char* argv[]) {
     if (parser.isSet(sn))
         cfg.System.SN = parser.value(sn);
     sim.SetConfig(cfg);
+    if (parser.isSet(clockOffset))
+        sim.SetClockOffset(clockOffsetS);
+    sim.SetClockDrift(clockDriftPpm);
     sim.SetFaults(faults);
 
     QFile logFile;

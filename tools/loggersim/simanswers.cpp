@@ -86,6 +86,8 @@ QByteArray SimAnswerLines(const LoggerConfig& cfg, SimQuery query, const QDateTi
     case SimQuery::Identity:
         AddLine(out, QStringLiteral("SN ") + sys.SN);
         AddLine(out, VersionLine(sys.Version));
+        AddLine(out, QStringLiteral("Date ") + clock.toString(QStringLiteral("dd.MM.yyyy")));
+        AddLine(out, QStringLiteral("Time ") + clock.toString(QStringLiteral("hh:mm:ss")));
         break;
     case SimQuery::SerialDrivers:
         // The list ends with an entry of Id 0 so that a reader which keeps

@@ -20,7 +20,7 @@
 namespace corvina {
 
 enum class SimQuery {
-    Identity,      // "?"
+    Identity,      // "?": serial number, firmware, clock
     SerialDrivers, // "SerialDriver?"
     Config1,       // name, intervals, Vref, analog inputs
     Config2,       // digital inputs
