@@ -99,11 +99,17 @@ void TestOutputView::loadShowsAndStoreWritesEveryField() {
         QCOMPARE(view.Item<QLineEdit>(r.alias)->text(), o.Alias);
     }
     QCOMPARE(view.Coefficient(3, 1)->text(), QStringLiteral("3.5"));
-    QCOMPARE(view.Coefficient(15, 3)->text(), QStringLiteral("0.015"));
+    // 15 * 1e-3f is not the float nearest 0.015: it shows every digit it needs.
+    QCOMPARE(view.Coefficient(15, 3)->text(), QStringLiteral("0.015000001"));
     QCOMPARE(view.Item<QCheckBox>(1111)->isChecked(), true); // this form's set-time check
 
     const LoggerConfig loaded = cfg;
     cfg = LoggerConfig{};
+    // A number box is read only when its text changed: every coefficient is
+    // typed again as shown.
+    for (int p = 0; p < kPolynomials; ++p)
+        for (int c = 0; c < 4; ++c)
+            view.Coefficient(p, c)->setText(view.Coefficient(p, c)->text() + u' ');
     QVERIFY(view.UpdateData(true));
     for (int k = 0; k < kOutputChannelsUsed; ++k) {
         const OutputChannel& want = loaded.Outputs[size_t(k)];
