@@ -86,13 +86,15 @@ void CConfigFormView::RefreshPortList() {
 }
 
 void CConfigFormView::OnSend() {
-    UpdateData(true);
+    if (!UpdateData(true))
+        return;
     if (Host())
         Host()->StartSendTask();
 }
 
 void CConfigFormView::OnRetrieve() {
-    UpdateData(true);
+    if (!UpdateData(true))
+        return;
     if (Host())
         Host()->StartRetrieveTask();
 }

@@ -46,8 +46,9 @@ public:
     // keeps the port the combo shows, even one that is gone for the moment.
     void RefreshPortList();
 
-    // Send and Retrieve: store the form (a failed validation has shown its
-    // message and does not stop the task), then ask for the task.
+    // Send and Retrieve: store the form, then ask for the task. A value the
+    // form refuses stops them: its message is shown, the focus is in its box
+    // and nothing goes to the logger.
     void OnSend();
     void OnRetrieve();
 

@@ -64,7 +64,8 @@ void CSystemView::OnUpdate() {
 }
 
 void CSystemView::OnSetDefaultConfig() {
-    UpdateData(true);
+    if (!UpdateData(true))
+        return;
     if (Host())
         Host()->StartDefaultTask();
 }

@@ -463,7 +463,7 @@ void TestForms::checkLoadRepairsOutOfRangeFlags() {
 }
 
 // Send and Retrieve hand the chosen port and bit rate to the task through the
-// model, and start the task even when a binding fails.
+// model.
 void TestForms::sendAndRetrieveStoreFirst() {
     TestHost host;
     CAnalogView view(&host);

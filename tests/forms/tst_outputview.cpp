@@ -47,7 +47,7 @@ class TestOutputView : public QObject {
 private Q_SLOTS:
     void loadShowsAndStoreWritesEveryField();
     void badCoefficientStopsBeforeTheOutputs();
-    void sendStoresAndStartsDespiteBadCoefficient();
+    void badCoefficientStopsSendAndRetrieve();
     void inputListFollowsTheModel_data();
     void inputListFollowsTheModel();
     void storedInputIsSelected_data();
@@ -156,7 +156,9 @@ void TestOutputView::badCoefficientStopsBeforeTheOutputs() {
     QCOMPARE(host.cfg.Link.PortSpeed, QStringLiteral("115200"));
 }
 
-void TestOutputView::sendStoresAndStartsDespiteBadCoefficient() {
+// A refused coefficient keeps Send and Retrieve from asking for their task;
+// once mended, they go.
+void TestOutputView::badCoefficientStopsSendAndRetrieve() {
     MessageRecorder rec;
     FieldFormHost host;
     COutputView view(&host);
@@ -164,9 +166,13 @@ void TestOutputView::sendStoresAndStartsDespiteBadCoefficient() {
     view.Coefficient(1, 0)->setText(QStringLiteral("abc"));
     view.OnSend();
     view.OnRetrieve();
-    QCOMPARE(host.sends, 1);
-    QCOMPARE(host.retrieves, 1);
+    QCOMPARE(host.sends, 0);
+    QCOMPARE(host.retrieves, 0);
     QCOMPARE(rec.messages.size(), size_t(2));
+    view.Coefficient(1, 0)->setText(QStringLiteral("0,5"));
+    view.OnSend();
+    QCOMPARE(host.sends, 1);
+    QCOMPARE(host.cfg.Polys[1].A0, 0.5f);
 }
 
 void TestOutputView::inputListFollowsTheModel_data() {

@@ -316,6 +316,8 @@ void TestSystemModem::systemUpdateReloadsTheForm() {
     QVERIFY(view.GetDlgItem(1584)->isHidden());   // and its caption
 }
 
+// A refused value stops the reset before it is asked for; once mended, the
+// form is stored and the reset asked for.
 void TestSystemModem::setDefaultConfigStoresThenStartsTheTask() {
     MessageRecorder rec;
     FieldFormHost host;
@@ -323,15 +325,21 @@ void TestSystemModem::setDefaultConfigStoresThenStartsTheTask() {
     view.OnInitialUpdate();
     SetControlText(view, 1527, QStringLiteral("30"));
     SetControlText(view, 1528, QStringLiteral("999"));
-    SetControlText(view, 1526, QStringLiteral("lost"));
+    SetControlText(view, 1526, QStringLiteral("kept"));
     auto* button = view.Item<QPushButton>(1582);
     QVERIFY(button);
     QCOMPARE(button->text(), QStringLiteral("Set Default Config"));
     button->click();
-    QCOMPARE(host.defaults, 1);
-    QCOMPARE(host.sends + host.retrieves, 0);
+    QCOMPARE(host.defaults, 0);
+    QCOMPARE(rec.messages.size(), size_t(1));
     QCOMPARE(host.cfg.System.MeasInterval, 30);
     QCOMPARE(host.cfg.System.Name, QString());
+    SetControlText(view, 1528, QStringLiteral("9"));
+    button->click();
+    QCOMPARE(host.defaults, 1);
+    QCOMPARE(host.sends + host.retrieves, 0);
+    QCOMPARE(host.cfg.System.MeasDelay, 9);
+    QCOMPARE(host.cfg.System.Name, QStringLiteral("kept"));
     QCOMPARE(rec.messages.size(), size_t(1));
 }
 
