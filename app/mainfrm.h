@@ -54,12 +54,14 @@ public:
     // The port's device and USB identity (no scan for holders: a held port is
     // not in the list).
     QString PortDescription(int port) const override;
+    void ShowStatusMessage(const QString& text) override { SetMessageText(text); }
     // Every form fills its port list again from the port table.
     void RefreshPortLists();
 
     // Stores the visible form, then shows form nView (1-9) loaded from the
     // model after every form has been updated. A number without a form only
-    // stores the visible one.
+    // stores the visible one. A value the visible form refuses keeps it
+    // shown, with the focus in the failing box.
     void SwitchView(int nView);
     // Shows the form step places after the visible one in the toolbar's order
     // (1 next, -1 previous), going round from the last form to the first.

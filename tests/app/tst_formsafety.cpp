@@ -7,8 +7,10 @@
 #include "configreport.h"
 #include "configscript.h"
 #include "linkpanel.h"
+#include "loggermenu.h"
 #include "newconfiguration.h"
 #include "outputview.h"
+#include "sensorcombo.h"
 #include "shellresources.h"
 #include "view.h"
 
@@ -16,7 +18,11 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace corvina;
 
@@ -100,6 +106,9 @@ private Q_SLOTS:
     void retrieveAsksBeforeReplacingEdits();
     void linkChoiceStaysWithThePc();
     void loggerIdentityGoesWithItsConfiguration();
+    void loggerMenuReachesTheTasks();
+    void questionButtonsHaveKeys();
+    void sensorListShowsWholeNames();
 };
 
 // A file of 7-digit coefficients, opened and every form visited, is still the
@@ -373,6 +382,88 @@ void TestFormSafety::loggerIdentityGoesWithItsConfiguration() {
         QVERIFY(fact.first != u"Firmware");
         QVERIFY(fact.first != u"Logger clock");
     }
+}
+
+// Send, Retrieve and Set Default Config are in the Logger menu with keys no
+// other command has, and behave as the buttons do.
+void TestFormSafety::loggerMenuReachesTheTasks() {
+    AppFixture fx;
+    QVERIFY(fx.Start());
+    CMainFrame* f = fx.Frame();
+    const struct {
+        int command;
+        const char* key;
+    } entries[] = {{ID_LOGGER_RETRIEVE, "F5"},
+                   {ID_LOGGER_SEND, "F9"},
+                   {32790, "F7"}, // Compare with Logger
+                   {ID_LOGGER_SET_DEFAULT, "Ctrl+Shift+F9"}};
+    QMenu* logger = nullptr;
+    for (QAction* a : f->menuBar()->actions())
+        if (a->text() == u"&Logger")
+            logger = a->menu();
+    QVERIFY(logger);
+    for (const auto& e : entries) {
+        QAction* a = f->CommandAction(e.command);
+        QVERIFY(a);
+        QVERIFY(logger->actions().contains(a));
+        QCOMPARE(a->shortcut(), QKeySequence(QString::fromLatin1(e.key)));
+    }
+    QStringList keys;
+    for (QAction* a : f->findChildren<QAction*>())
+        for (const QKeySequence& k : a->shortcuts())
+            keys << k.toString();
+    for (const QString& k : keys)
+        QVERIFY2(keys.count(k) == 1, qPrintable(k));
+
+    // A refused value stops Send from the menu as from the button.
+    TypeCoefficient(f, QStringLiteral("2x"));
+    f->CommandAction(ID_LOGGER_SEND)->trigger();
+    QCOMPARE(ActivityFlags.load(), 0u);
+    QCOMPARE(fx.messages.size(), size_t(1));
+    // Unsaved changes are asked about before Retrieve; Cancel starts nothing.
+    Coefficient(f, 0, 0)->setText(QStringLiteral("2"));
+    f->CommandAction(ID_LOGGER_RETRIEVE)->trigger();
+    QCOMPARE(fx.questions.size(), size_t(1));
+    QCOMPARE(fx.questions[0].text, QStringLiteral("Save changes to Untitled?"));
+    QCOMPARE(ActivityFlags.load(), 0u);
+    QCOMPARE(theConfig.Polys[0].A0, 2.0f);
+}
+
+// The answers of a question have their keys (Alt+S saves, Alt+D discards),
+// whatever texts the platform gives its buttons.
+void TestFormSafety::questionButtonsHaveKeys() {
+    SetQuestionHook(nullptr);
+    QStringList texts;
+    QTimer::singleShot(0, [&texts] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QAbstractButton* b : box->buttons())
+            texts << b->text();
+        box->button(QMessageBox::Discard)->click();
+    });
+    QuestionRecord question;
+    question.caption = QStringLiteral("CorvinaSetup");
+    question.text = QStringLiteral("Save changes to station.txt?");
+    question.buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+    question.defaultButton = QMessageBox::Save;
+    QCOMPARE(AskQuestion(nullptr, question), QMessageBox::Discard);
+    QVERIFY2(texts.contains(QStringLiteral("&Save")), qPrintable(texts.join(u',')));
+    QVERIFY(texts.contains(QStringLiteral("&Discard")));
+}
+
+void TestFormSafety::sensorListShowsWholeNames() {
+    LoggerConfig cfg;
+    cfg.Sensors[0].Kind = QStringLiteral("analog");
+    cfg.Sensors[0].Name = QStringLiteral("Pyranometer with a very long name, heated, 4-20 mA");
+    cfg.Sensors[0].Channels[0] = 1;
+    QComboBox combo;
+    combo.setEditable(true);
+    combo.resize(60, 20);
+    FillSensorCombo(&combo, cfg, QStringLiteral("analog"), 1);
+    QCOMPARE(combo.count(), 1);
+    QVERIFY(combo.view()->minimumWidth() >= combo.view()->sizeHintForColumn(0));
+    QVERIFY(combo.view()->minimumWidth() > combo.width());
 }
 
 QTEST_MAIN(TestFormSafety)
