@@ -151,7 +151,8 @@ void TestFormSafety::commaDecimalIsStoredAndShownWithPoint() {
 void TestFormSafety::refusedValueStopsTheAction_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("typed");
-    for (const char* action : {"switch", "next form", "send", "retrieve", "save", "close", "new"})
+    for (const char* action : {"switch", "next form", "send", "retrieve", "compare", "save",
+                               "export pdf", "close", "new"})
         for (const char* typed : {"x7", "2x", "1.2.3"})
             QTest::addRow("%s, %s", action, typed) << action << typed;
 }
@@ -182,6 +183,10 @@ void TestFormSafety::refusedValueStopsTheAction() {
         form->Item<QPushButton>(link->send)->click();
     else if (action == u"retrieve")
         form->Item<QPushButton>(link->retrieve)->click();
+    else if (action == u"compare")
+        f->CommandAction(32790)->trigger();
+    else if (action == u"export pdf")
+        f->CommandAction(ID_FILE_EXPORT_PDF)->trigger();
     else if (action == u"save")
         QVERIFY(!fx.app->OnFileSave());
     else if (action == u"close")
