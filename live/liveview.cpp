@@ -127,6 +127,22 @@ void CLiveView::OnInitialUpdate() {
         m_pTable->setShowGrid(true);
 }
 
+void CLiveView::OnPageGrown(QSize extra) {
+    const QRect table = TemplateGeometry(IDC_LIVE_TABLE);
+    if (!m_pTable || table.isNull())
+        return;
+    m_pTable->setGeometry(table.adjusted(0, 0, extra.width(), extra.height()));
+    for (int id : {IDC_LIVE_NOTICE, IDC_LIVE_TEXT, IDC_LIVE_STATE})
+        if (QWidget* w = GetDlgItem(id))
+            w->setGeometry(TemplateGeometry(id)
+                               .translated(0, extra.height())
+                               .adjusted(0, 0, extra.width(), 0));
+    for (int id : {IDC_LIVE_START, IDC_LIVE_MEASURE, IDC_LIVE_STOP, IDC_LIVE_RECORD,
+                   IDC_LIVE_SAVE_ROWS, IDC_LIVE_PLOT, 1581 /* logo */})
+        if (QWidget* w = GetDlgItem(id))
+            w->setGeometry(TemplateGeometry(id).translated(0, extra.height()));
+}
+
 void CLiveView::OnUpdate() {
     RebuildColumns(LiveDataColumns(Config()));
     if (ActivityFlags.load() == kActivityLive) {

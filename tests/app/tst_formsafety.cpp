@@ -17,11 +17,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 
 using namespace corvina;
@@ -109,6 +111,7 @@ private Q_SLOTS:
     void loggerMenuReachesTheTasks();
     void questionButtonsHaveKeys();
     void sensorListShowsWholeNames();
+    void windowReflows();
 };
 
 // A file of 7-digit coefficients, opened and every form visited, is still the
@@ -469,6 +472,50 @@ void TestFormSafety::sensorListShowsWholeNames() {
     QCOMPARE(combo.count(), 1);
     QVERIFY(combo.view()->minimumWidth() >= combo.view()->sizeHintForColumn(0));
     QVERIFY(combo.view()->minimumWidth() > combo.width());
+}
+
+// Small, the link panel with Send and Retrieve stays in view beside the
+// scrolling form; large, the live table takes the room.
+void TestFormSafety::windowReflows() {
+    AppFixture fx;
+    QVERIFY(fx.Start());
+    CMainFrame* f = fx.Frame();
+    f->SwitchView(9);
+    const QSize firstRun = f->GetActiveView()->findChild<QTableView*>()->size();
+    f->resize(640, 480);
+    for (int form = 1; form <= 8; ++form) {
+        f->SwitchView(form);
+        QTest::qWait(20);
+        auto* view = qobject_cast<CConfigFormView*>(f->GetActiveView());
+        QVERIFY(view && view->LinkSide());
+        const LinkPanelIds* link = LinkPanelOf(form);
+        for (int id : {link->send, link->retrieve, IDC_PORT, IDC_SPEED}) {
+            QWidget* w = view->GetDlgItem(id);
+            QVERIFY(w->isVisible());
+            const QRect inView(w->mapTo(view, QPoint(0, 0)), w->size());
+            QVERIFY2(view->rect().contains(inView),
+                     qPrintable(QStringLiteral("form %1, control %2").arg(form).arg(id)));
+        }
+    }
+    // The analog rows the logger model lacks leave a band that says why.
+    f->SwitchView(1);
+    QLabel* note = nullptr;
+    for (auto* l : f->GetActiveView()->findChildren<QLabel*>())
+        if (l->text().startsWith(u"AIN5 to AIN8"))
+            note = l;
+    QVERIFY(note);
+    QCOMPARE(note->isVisible(), f->GetActiveView()->GetDlgItem(1086)->isHidden());
+
+    f->resize(1600, 1000);
+    f->SwitchView(9);
+    QTest::qWait(20);
+    auto* table = f->GetActiveView()->findChild<QTableView*>();
+    QVERIFY2(table->width() > firstRun.width() + 400 && table->height() > firstRun.height() + 300,
+             qPrintable(QStringLiteral("%1x%2").arg(table->width()).arg(table->height())));
+    // The lines and buttons below the table stay below it, in view.
+    auto* start = f->GetActiveView()->GetDlgItem(1550);
+    QVERIFY(start->y() > table->geometry().bottom());
+    QVERIFY(start->mapTo(f, QPoint(0, start->height())).y() < f->height());
 }
 
 QTEST_MAIN(TestFormSafety)

@@ -120,7 +120,7 @@ void TestForms::templatesCarryGroupBoxAndLinkPanel() {
     } page(form, &host);
 
     QStringList groups;
-    for (auto* g : page.Page()->findChildren<QGroupBox*>())
+    for (auto* g : page.findChildren<QGroupBox*>())
         groups << g->title();
     QVERIFY2(groups.contains(caption), qPrintable(groups.join(u',')));
     QVERIFY(groups.contains(QStringLiteral("PC COM")));
@@ -139,9 +139,14 @@ void TestForms::templatesCarryGroupBoxAndLinkPanel() {
         QCOMPARE(page.GetDlgItem(id)->objectName(), QString::number(id));
     QCOMPARE(page.Item<QComboBox>(IDC_SPEED)->count(), 7);
     QCOMPARE(page.Item<QComboBox>(IDC_SPEED)->itemText(6), QStringLiteral("115200"));
-    // The page has the template's size in dialog units.
+    // The page and the link panel beside it have the template's size in
+    // dialog units; the panel holds the group and everything right of it.
     const DialogUnits du(page.Page()->font());
-    QCOMPARE(page.Page()->size(), du.Size(tmpl.size));
+    QVERIFY(page.LinkSide());
+    QCOMPARE(page.Page()->width() + page.LinkSide()->width(), du.Size(tmpl.size).width());
+    QCOMPARE(page.Page()->height(), du.Size(tmpl.size).height());
+    for (int id : {IDC_PORT, IDC_SPEED, ids->send, ids->retrieve, ids->progress})
+        QVERIFY(page.LinkSide()->isAncestorOf(page.GetDlgItem(id)));
 }
 
 void TestForms::malformedTemplateIsRejected_data() {
