@@ -2,6 +2,7 @@
 
 #include "dialogtemplate.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include <map>
@@ -19,6 +20,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setFont(DialogFont(tmpl));
     std::map<int, QWidget*> controls;
     CreateTemplateControls(tmpl, this, &controls);
+    for (auto* label : findChildren<QLabel*>())
+        if (label->text().contains(QLatin1String("%1")))
+            label->setText(label->text().arg(QLatin1String(CORVINA_VERSION)));
     setFixedSize(DialogUnits(font()).Size(tmpl.size));
     if (auto* ok = qobject_cast<QPushButton*>(controls[IDOK])) {
         ok->setAutoDefault(true);

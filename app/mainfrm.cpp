@@ -128,13 +128,28 @@ void CMainFrame::AddView(CView* view, int id) {
 // Forms hold no data: an edit reaches the model only when the form is stored.
 // The title shows it at once all the same, from the signals that only the
 // user's own input raises.
+//
+// The port, the bit rate and "Set System Time" are the PC's choice, not part
+// of the configuration: changing them is no edit of the document.
 void CMainFrame::WatchUserEdits(CView* view) {
+    QList<QWidget*> pcSide;
+    if (auto* form = qobject_cast<CConfigFormView*>(view))
+        pcSide = {form->GetDlgItem(IDC_PORT), form->GetDlgItem(IDC_SPEED),
+                  form->GetDlgItem(form->LinkIds().setTime)};
+    auto isPcSide = [&pcSide](QWidget* w) {
+        for (QWidget* p = w; p; p = p->parentWidget())
+            if (pcSide.contains(p))
+                return true;
+        return false;
+    };
     for (auto* edit : view->findChildren<QLineEdit*>())
-        connect(edit, &QLineEdit::textEdited, this, &CMainFrame::OnUserEdit);
+        if (!isPcSide(edit))
+            connect(edit, &QLineEdit::textEdited, this, &CMainFrame::OnUserEdit);
     for (auto* combo : view->findChildren<QComboBox*>())
-        connect(combo, &QComboBox::activated, this, &CMainFrame::OnUserEdit);
+        if (!isPcSide(combo))
+            connect(combo, &QComboBox::activated, this, &CMainFrame::OnUserEdit);
     for (auto* button : view->findChildren<QAbstractButton*>())
-        if (button->isCheckable())
+        if (button->isCheckable() && !isPcSide(button))
             connect(button, &QAbstractButton::clicked, this, &CMainFrame::OnUserEdit);
 }
 
@@ -158,15 +173,25 @@ void CMainFrame::CreateViews() {
         AddView(CreateFormView(nView, this, m_paneHost), nView);
 }
 
-void CMainFrame::StoreActiveView() {
+bool CMainFrame::StoreActiveView() {
     // A value refused by the form's validation stays in its control only: the
     // form still counts as edited.
     const bool stored = !m_pActiveView || m_pActiveView->UpdateData(true);
     m_bFormEdited = m_bFormEdited && !stored;
+    return stored;
 }
 
+// A retrieve replaces what the forms show: unsaved changes are asked about
+// first, and Cancel puts nothing on the wire. While another task runs the
+// starter refuses anyway, so nothing is asked.
 void CMainFrame::StartRetrieveTask() {
+    if (ActivityFlags.load() == 0 && !QueryReplaceForms())
+        return;
     m_tasks.Start(LoggerTaskKind::Retrieve);
+}
+
+bool CMainFrame::QueryReplaceForms() {
+    return !m_replaceGuard || m_replaceGuard();
 }
 void CMainFrame::StartSendTask() {
     m_tasks.Start(LoggerTaskKind::Send);
@@ -229,9 +254,13 @@ CView* CMainFrame::FindView(int id) const {
 
 void CMainFrame::SwitchView(int nView) {
     CView* pOldActiveView = m_pActiveView;
-    // A failed validation has shown its message; the switch goes on.
-    if (pOldActiveView)
-        pOldActiveView->UpdateData(true);
+    // A failed validation has shown its message and put the focus in the box:
+    // the form stays, so that the typed text can be mended.
+    if (pOldActiveView && !pOldActiveView->UpdateData(true)) {
+        CheckActiveFormButton();
+        UpdateTitle();
+        return;
+    }
     m_bFormEdited = false;
     CView* pNewView = FindView(nView);
     if (!pOldActiveView || !pNewView) {

@@ -43,7 +43,7 @@ public:
     // CDocumentViews: forms 2 to 9 are created once per frame, hidden, each
     // with its form number as identifier.
     void CreateViews() override;
-    void StoreActiveView() override;
+    bool StoreActiveView() override;
 
     // CFormHost
     LoggerConfig& Config() override { return m_doc.Config(); }
@@ -54,12 +54,14 @@ public:
     // The port's device and USB identity (no scan for holders: a held port is
     // not in the list).
     QString PortDescription(int port) const override;
+    void ShowStatusMessage(const QString& text) override { SetMessageText(text); }
     // Every form fills its port list again from the port table.
     void RefreshPortLists();
 
     // Stores the visible form, then shows form nView (1-9) loaded from the
     // model after every form has been updated. A number without a form only
-    // stores the visible one.
+    // stores the visible one. A value the visible form refuses keeps it
+    // shown, with the focus in the failing box.
     void SwitchView(int nView);
     // Shows the form step places after the visible one in the toolbar's order
     // (1 next, -1 previous), going round from the last form to the first.
@@ -87,6 +89,11 @@ public:
 
     // Asked before the window closes; a false result keeps it open.
     void SetCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
+    // Asked before a logger's configuration replaces what the forms show
+    // (Retrieve, taking the logger's configuration after a comparison); a
+    // false result keeps the forms as they are and starts nothing.
+    void SetReplaceGuard(std::function<bool()> guard) { m_replaceGuard = std::move(guard); }
+    bool QueryReplaceForms();
     // While a retrieve, send or reset runs: asks whether to stop it. No keeps
     // the task running and returns false; Yes stops it (its bit is clear when
     // this returns) and returns true. True at once when no such task runs.
@@ -144,6 +151,7 @@ private:
     CTaskRunner m_runner;
     bool m_bFormEdited = false;
     std::function<bool()> m_closeGuard;
+    std::function<bool()> m_replaceGuard;
 };
 
 } // namespace corvina

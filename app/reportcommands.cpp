@@ -45,24 +45,31 @@ void CReportCommands::Connect() {
     on(ID_FILE_EXPORT_PDF, [this] { OnFileExportPdf(); });
 }
 
-ConfigReport CReportCommands::CurrentReport() {
-    m_frame.StoreActiveView();
+std::optional<ConfigReport> CReportCommands::CurrentReport() {
+    if (!m_frame.StoreActiveView())
+        return std::nullopt;
     return BuildConfigReport(m_doc.Config(), {m_doc.GetTitle(), QDateTime::currentDateTime()});
 }
 
 void CReportCommands::OnFilePrint() {
+    const std::optional<ConfigReport> report = CurrentReport();
+    if (!report)
+        return;
     QPrinter* printer = m_printer();
     QPrintDialog dialog(printer, &m_frame);
     dialog.setWindowTitle(QStringLiteral("Print"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (PaintReport(CurrentReport(), *printer) == 0)
+    if (PaintReport(*report, *printer) == 0)
         MessageBoxOk(&m_frame, AppName(), QStringLiteral("The report could not be printed."),
                      MessageIcon::Warning);
 }
 
 void CReportCommands::OnFilePrintPreview() {
-    const ConfigReport report = CurrentReport();
+    const std::optional<ConfigReport> stored = CurrentReport();
+    if (!stored)
+        return;
+    const ConfigReport& report = *stored;
     QPrintPreviewDialog preview(m_printer(), &m_frame);
     preview.setWindowTitle(QStringLiteral("Print Preview"));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
@@ -80,6 +87,10 @@ QString CReportCommands::PdfFolder() const {
 }
 
 bool CReportCommands::OnFileExportPdf() {
+    // The form is stored before the file is asked for, so a refused value
+    // is mended first.
+    if (!m_frame.StoreActiveView())
+        return false;
     const QString suggested =
         QDir(PdfFolder()).filePath(QFileInfo(m_doc.GetTitle()).completeBaseName() + ".pdf");
     QString path = m_ask(&m_frame, suggested);
@@ -95,8 +106,11 @@ bool CReportCommands::OnFileExportPdf() {
 }
 
 bool CReportCommands::ExportPdf(const QString& path) {
+    const std::optional<ConfigReport> report = CurrentReport();
+    if (!report)
+        return false;
     QString error;
-    if (!SaveReport(CurrentReport(), path, ReportFormat::Pdf, &error)) {
+    if (!SaveReport(*report, path, ReportFormat::Pdf, &error)) {
         MessageBoxOk(&m_frame, AppName(), error, MessageIcon::Warning);
         return false;
     }

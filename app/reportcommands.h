@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QPrinter;
 class QSettings;
@@ -39,7 +40,9 @@ public:
 
     // The report of the model after the visible form stored its controls, as
     // for Save; the title block names the document's title.
-    ConfigReport CurrentReport();
+    // The report of the model once the visible form is stored; nothing when
+    // the form refused a value (it has shown why).
+    std::optional<ConfigReport> CurrentReport();
 
     void OnFilePrint();
     void OnFilePrintPreview();

@@ -253,7 +253,8 @@ void CSafetyCommands::VerifyRead(const TaskOutcome& outcome) {
 }
 
 void CSafetyCommands::OnCompareWithLogger() {
-    m_frame.StoreActiveView();
+    if (!m_frame.StoreActiveView())
+        return;
     uint32_t idle = 0;
     if (!ActivityFlags.compare_exchange_strong(idle, kActivityRetrieve)) {
         m_frame.SetMessageText(Message("compareWhileBusy"));
@@ -273,6 +274,8 @@ void CSafetyCommands::CompareRead(const TaskOutcome& outcome) {
     auto* dialog = new CCompareDialog(c, &m_frame);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, outcome] {
+        if (!m_frame.QueryReplaceForms())
+            return;
         ApplyTaskOutcome(m_frame.Config(), outcome);
         m_frame.OnRefreshViews();
         m_frame.UpdateTitle();

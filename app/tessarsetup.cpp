@@ -3,6 +3,9 @@
 #include "aboutdlg.h"
 #include "activity.h"
 #include "clockcommands.h"
+#include "linkchoice.h"
+#include "liveview.h"
+#include "loggermenu.h"
 #include "messagebox.h"
 #include "porthotplug.h"
 #include "portprobe.h"
@@ -67,8 +70,10 @@ CTessarSetupApp::CTessarSetupApp(LoggerConfig& cfg, QObject* parent)
 }
 
 CTessarSetupApp::~CTessarSetupApp() {
-    if (m_settings)
+    if (m_settings) {
         m_recent.WriteList(*m_settings);
+        SaveLinkChoice(*m_settings, m_cfg.Link);
+    }
 }
 
 bool CTessarSetupApp::InitInstance(const StartupOptions& options) {
@@ -82,6 +87,7 @@ bool CTessarSetupApp::InitInstance(const StartupOptions& options) {
     m_pMainWnd = std::make_unique<CMainFrame>(m_doc);
     m_pMainWnd->setWindowIcon(QIcon(QStringLiteral(":/bitmaps/128.png")));
     m_pMainWnd->SetCloseGuard([this] { return OnCloseMainWindow(); });
+    m_pMainWnd->SetReplaceGuard([this] { return SaveModified(); });
     RestoreWindowPlacement(*m_settings, *m_pMainWnd);
     ConnectCommands();
     m_pMainWnd->SetRecentFiles(m_recent.Entries());
@@ -90,6 +96,8 @@ bool CTessarSetupApp::InitInstance(const StartupOptions& options) {
     // what the file does not name has its defaults and the forms all exist.
     if (!m_doc.OnNewDocument())
         return false;
+    // The port of the last run, unless the command line names another.
+    RestoreLinkChoice(*m_settings, m_cfg.Link);
     if (!options.port.isEmpty())
         m_cfg.Link.PortName = options.port;
     m_pMainWnd->InitialUpdateAllViews();
@@ -109,6 +117,7 @@ void CTessarSetupApp::ConnectCommands() {
     };
     on(ID_FILE_NEW, [this] { OnFileNew(); });
     on(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    on(ID_FILE_MERGE_LINES, [this] { OnFileMergeLines(); });
     on(ID_FILE_SAVE, [this] { OnFileSave(); });
     on(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
     on(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
@@ -132,6 +141,7 @@ void CTessarSetupApp::ConnectCommands() {
     // Check Clock and Set Clock.
     auto* clock = new CClockCommands(*f, f);
     clock->Connect();
+    ConnectLoggerMenu(*f);
 }
 
 QString CTessarSetupApp::FileFilter() const {
@@ -140,6 +150,20 @@ QString CTessarSetupApp::FileFilter() const {
 }
 
 bool CTessarSetupApp::OnFileNew() {
+    // The live view only listens: it may be stopped for a new configuration,
+    // once the user agrees to lose the rows it shows.
+    if (ActivityFlags.load() == kActivityLive) {
+        QuestionRecord question;
+        question.caption = AppName();
+        question.text = LoadShellResources().Message(QStringLiteral("newStopsLive"));
+        question.buttons = QMessageBox::Yes | QMessageBox::No;
+        question.defaultButton = QMessageBox::No;
+        if (AskQuestion(m_pMainWnd.get(), question) != QMessageBox::Yes)
+            return false;
+        for (CView* view : m_pMainWnd->Views())
+            if (auto* live = qobject_cast<CLiveView*>(view))
+                live->OnStop();
+    }
     if (ActivityFlags.load() != 0) {
         m_pMainWnd->SetMessageText(LoadShellResources().Message(QStringLiteral("newWhileBusy")));
         return false;
@@ -183,7 +207,34 @@ bool CTessarSetupApp::OpenDocumentFile(const QString& path) {
     return true;
 }
 
+bool CTessarSetupApp::OnFileMergeLines() {
+    if (!m_pMainWnd->StoreActiveView())
+        return false;
+    const QString path = ChooseFile(FileDialogKind::Open, QString());
+    return !path.isEmpty() && MergeLinesFromFile(path);
+}
+
+bool CTessarSetupApp::MergeLinesFromFile(const QString& path) {
+    if (!m_pMainWnd->StoreActiveView())
+        return false;
+    QString error;
+    LoadReport report;
+    if (!m_doc.MergeLinesFromFile(path, &error, &report)) {
+        MessageBoxOk(m_pMainWnd.get(), AppName(), error, MessageIcon::Warning);
+        return false;
+    }
+    m_pMainWnd->InitialUpdateAllViews();
+    m_pMainWnd->UpdateTitle();
+    QStringList notes = LoadNotes(report);
+    notes.prepend(QStringLiteral("The lines of %1 were merged.")
+                      .arg(QDir::toNativeSeparators(QFileInfo(path).fileName())));
+    m_pMainWnd->SetMessageText(notes.join(QLatin1Char(' ')));
+    return true;
+}
+
 bool CTessarSetupApp::OnFileSave() {
+    if (!m_pMainWnd->StoreActiveView())
+        return false;
     if (m_doc.GetPathName().isEmpty())
         return OnFileSaveAs();
     return DoSave(m_doc.GetPathName());
@@ -193,6 +244,9 @@ bool CTessarSetupApp::OnFileSave() {
 // question is about the file that will really be replaced: "site" asks about
 // an existing "site.txt". No keeps the dialog going with the name typed.
 bool CTessarSetupApp::OnFileSaveAs() {
+    // A refused value is mended before a file name is asked for.
+    if (!m_pMainWnd->StoreActiveView())
+        return false;
     QString start = m_doc.GetPathName();
     for (;;) {
         QString path = ChooseFile(FileDialogKind::Save, start);
@@ -237,7 +291,10 @@ QString CTessarSetupApp::ChooseFile(FileDialogKind kind, const QString& start) {
 }
 
 bool CTessarSetupApp::SaveModified() {
-    m_pMainWnd->StoreActiveView();
+    // A value the form refuses is mended before anything is replaced or the
+    // program ends: the action that asked stops.
+    if (!m_pMainWnd->StoreActiveView())
+        return false;
     m_pMainWnd->UpdateTitle();
     if (!m_pMainWnd->IsModified())
         return true;
@@ -265,6 +322,7 @@ bool CTessarSetupApp::OnCloseMainWindow() {
     if (!QueryClose())
         return false;
     SaveWindowPlacement(*m_settings, *m_pMainWnd);
+    SaveLinkChoice(*m_settings, m_cfg.Link);
     m_settings->sync();
     return true;
 }
@@ -272,6 +330,9 @@ bool CTessarSetupApp::OnCloseMainWindow() {
 bool CTessarSetupApp::DoSave(const QString& path) {
     QString error;
     if (!m_doc.OnSaveDocument(path, &error)) {
+        // No text: the form refused a value and has said so itself.
+        if (error.isEmpty())
+            return false;
         // A value that would not read back: shown where it is typed.
         if (const auto problem = CheckRoundTrip(m_cfg); problem && ModelIsQuiet()) {
             ShowRoundTripProblem(*m_pMainWnd, *problem,

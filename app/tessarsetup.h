@@ -51,15 +51,21 @@ public:
     // unsaved changes are asked about first. A failure shows a message and
     // changes nothing.
     bool OpenDocumentFile(const QString& path);
+    // File > Merge Lines From File: the chosen file's lines are read on top
+    // of what the forms show (the visible form stored first); the document
+    // keeps its name and counts as changed. A failure shows a message and
+    // changes nothing.
+    bool OnFileMergeLines();
+    bool MergeLinesFromFile(const QString& path);
     // File Save: to the document's file, or Save As for a new document.
     bool OnFileSave();
     // Asks for a file name (".txt" is added to a name without extension) and
     // whether an existing file of the final name is to be replaced.
     bool OnFileSaveAs();
     // Before the configuration is replaced or the program ends: stores the
-    // visible form and, when there are unsaved changes, asks "Save changes to
-    // <title>?". Save saves (Save As for a new document) and answers whether
-    // that worked; Discard answers true; Cancel false.
+    // visible form (false at once when it refuses a value) and, when there are
+    // unsaved changes, asks "Save changes to <title>?". Save saves (Save As for a new document) and
+    // answers whether that worked; Discard answers true; Cancel false.
     bool SaveModified();
     // Before the main window closes: a running retrieve, send or reset is
     // stopped only when the user agrees, then SaveModified.

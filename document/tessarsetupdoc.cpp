@@ -6,6 +6,7 @@
 #include "configscript.h"
 #include "roundtripcheck.h"
 #include "safewrite.h"
+#include "newconfiguration.h"
 #include "sensorcatalogue.h"
 
 #include <QBuffer>
@@ -136,7 +137,7 @@ bool CTessarSetupDoc::OnNewDocument() {
     m_path.clear();
     if (m_views)
         m_views->CreateViews();
-    ResetToDefaults(m_cfg);
+    m_cfg = NewConfiguration(m_cfg);
     RefreshPortPresence();
     BuildSensorCatalogue(m_cfg);
     m_saved.Take(m_cfg);
@@ -155,7 +156,8 @@ bool CTessarSetupDoc::RefreshPortPresence() {
     return changed;
 }
 
-bool CTessarSetupDoc::OnOpenDocument(const QString& path, QString* error, LoadReport* report) {
+bool CTessarSetupDoc::ReadFileInto(LoggerConfig& loaded, const QString& path, QString* error,
+                                   LoadReport* report) const {
     // A file named as the document's but not read would be overwritten by the
     // next save with whatever the model holds: refuse instead.
     if (!ModelIsQuiet()) {
@@ -170,9 +172,6 @@ bool CTessarSetupDoc::OnOpenDocument(const QString& path, QString* error, LoadRe
     QBuffer file;
     file.setData(bytes.bytes);
     file.open(QIODevice::ReadOnly);
-    // Read into a copy: a file that turns out to be no configuration file
-    // leaves the configuration as it was.
-    LoggerConfig loaded = m_cfg;
     const LoadReport read = LoadConfigScript(loaded, file);
     if (report)
         *report = read;
@@ -181,9 +180,26 @@ bool CTessarSetupDoc::OnOpenDocument(const QString& path, QString* error, LoadRe
                             .arg(QDir::toNativeSeparators(path)));
         return false;
     }
+    return true;
+}
+
+bool CTessarSetupDoc::OnOpenDocument(const QString& path, QString* error, LoadReport* report) {
+    // Read into a copy: a file that turns out to be no configuration file
+    // leaves the configuration as it was.
+    LoggerConfig loaded = NewConfiguration(m_cfg);
+    if (!ReadFileInto(loaded, path, error, report))
+        return false;
     m_cfg = std::move(loaded);
     m_path = path;
     m_saved.Take(m_cfg);
+    return true;
+}
+
+bool CTessarSetupDoc::MergeLinesFromFile(const QString& path, QString* error, LoadReport* report) {
+    LoggerConfig merged = m_cfg;
+    if (!ReadFileInto(merged, path, error, report))
+        return false;
+    m_cfg = std::move(merged);
     return true;
 }
 
@@ -192,8 +208,10 @@ bool CTessarSetupDoc::OnSaveDocument(const QString& path, QString* error) {
         SetError(error, QString::fromLatin1(kBusySave));
         return false;
     }
-    if (m_views)
-        m_views->StoreActiveView();
+    if (m_views && !m_views->StoreActiveView()) {
+        SetError(error, QString());
+        return false;
+    }
     const EncodedScript script = EncodeConfigScript(m_cfg);
     if (!script.ok()) {
         SetError(error, QStringLiteral("%1 was not saved. %2").arg(path, script.error));

@@ -23,8 +23,9 @@ public:
     // Creates the forms that are not created yet (called by every new document).
     virtual void CreateViews() = 0;
     // The visible form stores its controls into the model. A validation
-    // failure shows its message; the model keeps what could be stored.
-    virtual void StoreActiveView() = 0;
+    // failure shows its message, leaves the focus in the failing box and
+    // returns false: whatever asked for the store does not go on.
+    virtual bool StoreActiveView() = 0;
 };
 
 struct LoadReport {
@@ -50,7 +51,8 @@ public:
     void SetViews(CDocumentViews* views) { m_views = views; }
     void SetPortProbe(PortProbe probe) { m_probe = std::move(probe); }
 
-    // Makes a new configuration: defaults, port table, sensor catalogue.
+    // Makes a new configuration (NewConfiguration): defaults, the PC's link
+    // choice kept, port table probed again, sensor catalogue read again.
     // Refused (false, nothing changed) while any task, live view included, runs.
     bool OnNewDocument();
 
@@ -59,9 +61,11 @@ public:
     // the probe opens the ports. True when the table changed.
     bool RefreshPortPresence();
 
-    // Opens a file into the model. Refused (false with *error, the model and
-    // the document's file unchanged) while a retrieve, send or reset runs,
-    // when the file cannot be read, and when a file that is not empty holds no
+    // Opens a file into the model: a new configuration (NewConfiguration)
+    // with the file's lines read into it, so that what the file does not name
+    // has its default. Refused (false with *error, the model and the
+    // document's file unchanged) while a retrieve, send or reset runs, when
+    // the file cannot be read, and when a file that is not empty holds no
     // configuration line at all (a binary file, a file of another kind).
     // The file is read as ReadFileBounded does: never more than 16 MB, and a
     // FIFO or device only while it keeps sending.
@@ -72,8 +76,16 @@ public:
     // them with a deadline, as the command-line tool does.
     void SetRegularFilesOnly(bool only) { m_regularFilesOnly = only; }
 
+    // Reads a file's lines on top of the model as it stands: only the fields
+    // the lines name change. The document keeps its file name, and the
+    // change counts as unsaved. Refused as OnOpenDocument is.
+    bool MergeLinesFromFile(const QString& path, QString* error = nullptr,
+                            LoadReport* report = nullptr);
+
     // Saves the model. Refused while a retrieve, send or reset runs; an existing
-    // file is replaced only by a complete new one, never cut or emptied.
+    // file is replaced only by a complete new one, never cut or emptied. When
+    // the visible form refuses a value, nothing is written and *error is left
+    // empty: the form has shown its own message.
     bool OnSaveDocument(const QString& path, QString* error = nullptr);
 
     // True when the model would write a file different from the one last
@@ -87,6 +99,9 @@ public:
     QString GetTitle() const;
 
 private:
+    bool ReadFileInto(LoggerConfig& loaded, const QString& path, QString* error,
+                      LoadReport* report) const;
+
     LoggerConfig& m_cfg;
     CDocumentViews* m_views = nullptr;
     PortProbe m_probe;

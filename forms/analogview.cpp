@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 
 #include <array>
 
@@ -44,6 +45,7 @@ constexpr std::array<AnalogRow, kAnalogInputs> kRows{{
 }};
 
 const QString kAnalog = QStringLiteral("analog");
+constexpr int IDC_ABSENT_ROWS_NOTE = 1620; // not in the template
 
 } // namespace
 
@@ -73,6 +75,20 @@ CAnalogView::CAnalogView(CFormHost* host, QWidget* parent) : CConfigFormView(1, 
 
 void CAnalogView::OnUpdate() {
     ApplyControlProfile(Host());
+    // Where the profile hides AIN5-AIN8, the empty band says why.
+    QWidget* ain5 = GetDlgItem(kRows[4].measure);
+    if (!ain5)
+        return;
+    auto* note = Item<QLabel>(IDC_ABSENT_ROWS_NOTE);
+    if (!note) {
+        note = new QLabel(QStringLiteral("AIN5 to AIN8 are not available on this logger model."));
+        AddControl(IDC_ABSENT_ROWS_NOTE, note);
+        const QRect first = ain5->geometry();
+        const QRect last = GetDlgItem(kRows[7].measure)->geometry();
+        note->setGeometry(first.x(), first.y(), Page()->width() / 2, last.bottom() - first.top());
+        note->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    note->setVisible(ain5->isHidden());
 }
 
 void CAnalogView::FillLists() {

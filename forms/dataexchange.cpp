@@ -3,6 +3,7 @@
 #include "cnumbers.h"
 #include "controls.h"
 #include "messagebox.h"
+#include "numbertext.h"
 #include "userediting.h"
 #include "view.h"
 
@@ -52,6 +53,19 @@ void SetWidgetText(QWidget* w, const QString& text) {
 
 } // namespace
 
+void ShowNumberText(QWidget* w, const QString& text) {
+    SetWidgetText(w, text);
+    if (w)
+        w->setProperty(kShownNumberProperty, text);
+}
+
+bool NumberTextChanged(QWidget* w) {
+    if (!w)
+        return false;
+    const QVariant shown = w->property(kShownNumberProperty);
+    return !shown.isValid() || shown.toString() != WidgetText(w);
+}
+
 void CDataExchange::BeginBinding(QWidget* control) {
     m_kept = false;
     m_locked = nullptr;
@@ -77,20 +91,8 @@ void CDataExchange::Fail(QWidget* control, const QString& message) {
         c->lineEdit()->selectAll();
 }
 
-std::optional<double> ScanLeadingDouble(const QString& text, int maxChars) {
-    const std::optional<double> value = ScanDouble(QStringView(text).left(maxChars));
-    // "inf" and "nan" read as numbers, but no field can hold them.
-    if (!value || !std::isfinite(*value))
-        return std::nullopt;
-    return value;
-}
-
-std::optional<int64_t> ScanLeadingInteger(const QString& text, int maxChars) {
-    return ScanInteger(QStringView(text).left(maxChars));
-}
-
-QString FormatFloatField(double value) {
-    return QString::number(value, 'g', 6);
+QString FormatFloatField(float value) {
+    return FloatFieldText(value);
 }
 
 void CBindingList::Text(int id, FieldRef<QString> field) {
@@ -110,7 +112,9 @@ void CBindingList::Check(int id, FieldRef<Flag> field) {
             return true;
         Flag& value = field(cfg);
         if (dx.m_bSaveAndValidate) {
-            value = box->isChecked() ? 1 : 0;
+            // A file's 2 reads as on; it stays 2 unless the box is changed.
+            if (box->isChecked() != (value != 0))
+                value = box->isChecked() ? 1 : 0;
         } else {
             if (value < 0 || value > 2)
                 value = 0;
@@ -123,16 +127,21 @@ void CBindingList::Check(int id, FieldRef<Flag> field) {
 void CBindingList::Float(int id, FieldRef<float> field) {
     Custom(id, [field](CDataExchange& dx, QWidget* w, LoggerConfig& cfg) {
         if (!dx.m_bSaveAndValidate) {
-            SetWidgetText(w, FormatFloatField(field(cfg)));
+            ShowNumberText(w, FormatFloatField(field(cfg)));
             return true;
         }
-        const auto value = ScanLeadingDouble(WidgetText(w), 400);
+        // The text the model's value was shown as reads back to that value:
+        // storing it could only round it.
+        if (!NumberTextChanged(w))
+            return true;
+        const auto value = ParseNumberText(WidgetText(w));
         // A value beyond the float range would be stored as infinity.
         if (!value || std::fabs(*value) > std::numeric_limits<float>::max()) {
             dx.Fail(w, QStringLiteral("Enter a number."));
             return false;
         }
         field(cfg) = static_cast<float>(*value);
+        ShowNumberText(w, FormatFloatField(field(cfg)));
         return true;
     });
 }
@@ -141,15 +150,18 @@ void CBindingList::Integer(int id, FieldRef<int32_t> field, const QString& messa
                            int64_t max) {
     Custom(id, [field, message, min, max](CDataExchange& dx, QWidget* w, LoggerConfig& cfg) {
         if (!dx.m_bSaveAndValidate) {
-            SetWidgetText(w, QString::number(field(cfg)));
+            ShowNumberText(w, QString::number(field(cfg)));
             return true;
         }
-        const auto value = ScanLeadingInteger(WidgetText(w), 63);
+        if (!NumberTextChanged(w))
+            return true;
+        const auto value = ParseIntegerText(WidgetText(w));
         if (!value || *value < min || *value > max) {
             dx.Fail(w, message);
             return false;
         }
         field(cfg) = static_cast<int32_t>(*value);
+        ShowNumberText(w, QString::number(field(cfg)));
         return true;
     });
 }

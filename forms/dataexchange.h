@@ -60,16 +60,19 @@ private:
 // Field accessors: given the model, the field a binding moves.
 template <class T> using FieldRef = std::function<T&(LoggerConfig&)>;
 
-// Reading numbers as the C library's formatted input does: at most maxChars
-// characters, white space skipped, then a number; whatever follows is ignored.
-// Nothing when no number begins there or the value is not a finite number.
-std::optional<double> ScanLeadingDouble(const QString& text, int maxChars = 399);
-// Signed decimal integer; values beyond 64 bits saturate (and so fail any
-// range a field has).
-std::optional<int64_t> ScanLeadingInteger(const QString& text, int maxChars = 63);
+// The text a float shows: the shortest text that reads back to the same float
+// ("1", "0", "2500", "1.234567").
+QString FormatFloatField(float value);
 
-// The text a float shows: "%.*g" with 6 significant digits ("1", "0", "2500").
-QString FormatFloatField(double value);
+// Number boxes remember the text a load (or a store) showed in them. A store
+// reads a box only when the user changed that text: a value shown and left
+// alone is kept exactly as the model holds it, so looking at a form changes
+// nothing.
+inline constexpr const char* kShownNumberProperty = "corvinaShownNumber";
+// Sets the box's text and remembers it as the one shown.
+void ShowNumberText(QWidget* w, const QString& text);
+// True when the box's text is not the one last shown (or none was shown).
+bool NumberTextChanged(QWidget* w);
 
 class CBindingList {
 public:
@@ -77,9 +80,11 @@ public:
     void Text(int id, FieldRef<QString> field);
     // Flag and check box.
     void Check(int id, FieldRef<Flag> field);
-    // Float and edit box; "Enter a number." when no number can be read.
+    // Float and edit box. The whole text must be one number (see numbertext.h);
+    // "Enter a number." otherwise.
     void Float(int id, FieldRef<float> field);
-    // Signed integer and edit box, accepted within [min, max]; message otherwise.
+    // Signed integer and edit box: the whole text one whole number within
+    // [min, max]; message otherwise.
     void Integer(int id, FieldRef<int32_t> field, const QString& message, int64_t min = INT32_MIN,
                  int64_t max = INT32_MAX);
     // Attaches a control object to the form (port combo, progress bar); moves

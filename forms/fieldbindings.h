@@ -4,6 +4,7 @@
 
 #include "dataexchange.h"
 #include "loggerconfig.h"
+#include "numbertext.h"
 
 #include <QLineEdit>
 #include <QString>
@@ -36,9 +37,9 @@ inline QString& DeviceModelField(LoggerConfig& c) {
     return c.Link.DeviceModel;
 }
 
-// An unsigned field and its edit box. The text is read as a decimal number
-// with leading blanks and trailing text ignored; a value outside 0..max gives
-// the message. A minus sign is refused rather than wrapped round, so "-1" never
+// An unsigned field and its edit box. The whole text must be one whole number
+// (blanks around it allowed); other text or a value outside 0..max gives the
+// message. A minus sign is refused rather than wrapped round, so "-1" never
 // turns into the field's largest value.
 template <class T>
 void BindUnsigned(CBindingList& bindings, int id, FieldRef<T> field, const QString& message,
@@ -47,15 +48,19 @@ void BindUnsigned(CBindingList& bindings, int id, FieldRef<T> field, const QStri
         auto* edit = qobject_cast<QLineEdit*>(w);
         if (!dx.m_bSaveAndValidate) {
             if (edit)
-                edit->setText(QString::number(field(cfg)));
+                ShowNumberText(edit, QString::number(field(cfg)));
             return true;
         }
-        const auto value = ScanLeadingInteger(edit ? edit->text() : QString(), 63);
+        if (edit && !NumberTextChanged(edit))
+            return true;
+        const auto value = ParseIntegerText(edit ? edit->text() : QString());
         if (!value || *value < 0 || uint64_t(*value) > max) {
             dx.Fail(w, message);
             return false;
         }
         field(cfg) = static_cast<T>(*value);
+        if (edit)
+            ShowNumberText(edit, QString::number(field(cfg)));
         return true;
     });
 }

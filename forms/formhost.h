@@ -22,6 +22,8 @@ public:
     // What stands behind COM<port>, for the port list's tips; empty when
     // nothing is known.
     virtual QString PortDescription(int /*port*/) const { return {}; }
+    // A line in the window's status bar, until the next one.
+    virtual void ShowStatusMessage(const QString& /*text*/) {}
 };
 
 } // namespace corvina

@@ -5,6 +5,7 @@
 #include "formtable.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -58,6 +59,40 @@ CConfigFormView::CConfigFormView(int formNumber, CFormHost* host, QWidget* paren
         connect(send, &QPushButton::clicked, this, [this] { OnSend(); });
     if (auto* retrieve = Item<QPushButton>(m_link.retrieve))
         connect(retrieve, &QPushButton::clicked, this, [this] { OnRetrieve(); });
+    DockLinkPanel();
+}
+
+void CConfigFormView::DockLinkPanel() {
+    QGroupBox* group = nullptr;
+    for (auto* g : Page()->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        if (g->title() == u"PC COM")
+            group = g;
+    if (!group)
+        return;
+    const int left = group->x();
+    const QSize page = TemplatePageSize();
+    m_linkSide = new QWidget(this);
+    m_linkSide->setObjectName(QStringLiteral("linkPanel"));
+    m_linkSide->setFont(Page()->font());
+    m_linkSide->resize(page.width() - left, page.height());
+    for (QWidget* w : Page()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->x() < left)
+            continue;
+        // A new parent hides a control: it keeps what the template gave it.
+        const bool hidden = w->isHidden();
+        const QRect place = w->geometry().translated(-left, 0);
+        w->setParent(m_linkSide);
+        w->setGeometry(place);
+        w->setVisible(!hidden);
+    }
+    setViewportMargins(0, 0, m_linkSide->width(), 0);
+    SetTemplatePageSize(QSize(left, page.height()));
+}
+
+void CConfigFormView::resizeEvent(QResizeEvent* event) {
+    CView::resizeEvent(event);
+    if (m_linkSide)
+        m_linkSide->setGeometry(width() - m_linkSide->width(), 0, m_linkSide->width(), height());
 }
 
 void CConfigFormView::BindLinkPanel() {
@@ -86,13 +121,15 @@ void CConfigFormView::RefreshPortList() {
 }
 
 void CConfigFormView::OnSend() {
-    UpdateData(true);
+    if (!UpdateData(true))
+        return;
     if (Host())
         Host()->StartSendTask();
 }
 
 void CConfigFormView::OnRetrieve() {
-    UpdateData(true);
+    if (!UpdateData(true))
+        return;
     if (Host())
         Host()->StartRetrieveTask();
 }

@@ -46,23 +46,34 @@ public:
     // keeps the port the combo shows, even one that is gone for the moment.
     void RefreshPortList();
 
-    // Send and Retrieve: store the form (a failed validation has shown its
-    // message and does not stop the task), then ask for the task.
+    // Send and Retrieve: store the form, then ask for the task. A value the
+    // form refuses stops them: its message is shown, the focus is in its box
+    // and nothing goes to the logger.
     void OnSend();
     void OnRetrieve();
+
+    // The link panel's own area beside the form's scrolling page: it stays in
+    // view at every window size. Null on a form without the panel.
+    QWidget* LinkSide() const { return m_linkSide; }
 
     QComboBox* PortCombo() const { return m_wndPortCombo; }
     QProgressBar* Progress() const { return m_wndProgress; }
     const LinkPanelIds& LinkIds() const { return m_link; }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     // Appends the link panel's bindings; each form calls it after its own.
     void BindLinkPanel();
     // The form's own item lists, filled after the port list.
     virtual void FillLists() {}
 
 private:
+    // Moves the "PC COM" group and the controls at its right into LinkSide,
+    // at their template places, and narrows the page to the form's own part.
+    void DockLinkPanel();
+
     LinkPanelIds m_link;
+    QWidget* m_linkSide = nullptr;
     QComboBox* m_wndPortCombo = nullptr;
     QProgressBar* m_wndProgress = nullptr;
 };

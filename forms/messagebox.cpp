@@ -1,5 +1,6 @@
 #include "messagebox.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QMessageBox>
 
@@ -54,6 +55,16 @@ QMessageBox::StandardButton AskQuestion(QWidget* parent, const QuestionRecord& q
         return AskHook()(question);
     QMessageBox box(QMessageBox::Question, question.caption, question.text, question.buttons,
                     parent);
+    // Every answer has its key (Alt+S, Alt+D, ...), whatever the platform's
+    // own button texts are.
+    static const std::pair<QMessageBox::StandardButton, const char*> kKeyed[] = {
+        {QMessageBox::Save, "&Save"},     {QMessageBox::Discard, "&Discard"},
+        {QMessageBox::Yes, "&Yes"},       {QMessageBox::No, "&No"},
+        {QMessageBox::Cancel, "&Cancel"},
+    };
+    for (const auto& [which, text] : kKeyed)
+        if (QAbstractButton* button = box.button(which))
+            button->setText(QString::fromLatin1(text));
     if (question.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(question.defaultButton);
     const QMessageBox::StandardButton escape =

@@ -313,7 +313,7 @@ void COutputView::AssignFreePolynomial(const SensorDef& sensor) {
         if (!free)
             continue;
         for (int c = 0; c < 4; ++c)
-            Coefficient(p, c)->setText(QString::number(double(coefficients[c]), 'g', 6));
+            Coefficient(p, c)->setText(FormatFloatField(coefficients[c]));
         m_nLastAssignedPoly = p;
         return;
     }

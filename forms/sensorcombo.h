@@ -5,7 +5,9 @@
 #include "controls.h"
 #include "loggerconfig.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QString>
 
 namespace corvina {
@@ -28,6 +30,11 @@ inline void FillSensorCombo(QComboBox* combo, const LoggerConfig& cfg, const QSt
             ComboAddString(combo, s.Name);
     }
     combo->setEditText(shown);
+    // The drop-down list shows every name whole, however narrow the box is.
+    if (QAbstractItemView* list = combo->view()) {
+        const int frame = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+        list->setMinimumWidth(qMax(combo->width(), list->sizeHintForColumn(0) + frame));
+    }
 }
 
 } // namespace corvina

@@ -82,7 +82,8 @@ void CSystemView::ShowClockOffset() {
 }
 
 void CSystemView::OnSetDefaultConfig() {
-    UpdateData(true);
+    if (!UpdateData(true))
+        return;
     if (Host())
         Host()->StartDefaultTask();
 }

@@ -3,6 +3,7 @@
 #include "formhost.h"
 
 #include <QFrame>
+#include <QResizeEvent>
 
 namespace corvina {
 
@@ -15,9 +16,35 @@ CView::CView(int templateId, CFormHost* host, QWidget* parent)
     m_page->setFont(DialogFont(tmpl));
     m_page->setObjectName(QStringLiteral("page%1").arg(templateId));
     const DialogUnits du(m_page->font());
-    m_page->resize(du.Size(tmpl.size));
+    m_templateSize = du.Size(tmpl.size);
+    m_page->resize(m_templateSize);
     CreateTemplateControls(tmpl, m_page, &m_controls);
+    for (const auto& [id, control] : m_controls)
+        m_templateGeometry.emplace(id, control->geometry());
     setWidget(m_page);
+}
+
+void CView::SetTemplatePageSize(QSize size) {
+    m_templateSize = size;
+    FitPage();
+}
+
+QRect CView::TemplateGeometry(int id) const {
+    auto it = m_templateGeometry.find(id);
+    return it == m_templateGeometry.end() ? QRect() : it->second;
+}
+
+void CView::FitPage() {
+    const QSize room = viewport()->size();
+    const QSize page = m_templateSize.expandedTo(room);
+    if (m_page->size() != page)
+        m_page->resize(page);
+    OnPageGrown(page - m_templateSize);
+}
+
+void CView::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    FitPage();
 }
 
 QWidget* CView::GetDlgItem(int id) const {

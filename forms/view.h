@@ -1,5 +1,7 @@
 // A form: a page laid out from a dialog template, bound to the model through
-// its data exchange. A form larger than the space it is given scrolls.
+// its data exchange. A form larger than the space it is given scrolls; given
+// more space than its template, the page grows with it and the form may hand
+// the extra room to the controls that can use it (OnPageGrown).
 #pragma once
 
 #include "dataexchange.h"
@@ -49,6 +51,19 @@ public:
     void AddControl(int id, QWidget* control);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // The page has grown by extra beyond its template size (zero or more in
+    // each direction): controls that can use the room take it. The default
+    // leaves every control at its template place.
+    virtual void OnPageGrown(QSize extra) { Q_UNUSED(extra); }
+    // The page's size from the template (what it shrinks back to).
+    QSize TemplatePageSize() const { return m_templateSize; }
+    void SetTemplatePageSize(QSize size);
+    // A control's place as the template gives it.
+    QRect TemplateGeometry(int id) const;
+    // Lays the page out again for the viewport's size.
+    void FitPage();
+
     CBindingList m_bindings;
 
 private:
@@ -57,6 +72,8 @@ private:
     CFormHost* m_pHost;
     QWidget* m_page;
     std::map<int, QWidget*> m_controls;
+    std::map<int, QRect> m_templateGeometry;
+    QSize m_templateSize;
 };
 
 } // namespace corvina

@@ -7,6 +7,7 @@ namespace corvina {
 // The state line.
 inline constexpr char kLiveStateRunning[] = "Running on %1 at %2 bit/s";
 inline constexpr char kLiveStateStopped[] = "Stopped";
+inline constexpr char kLiveExportDone[] = "%1 rows were saved to %2.";
 inline constexpr char kLiveStateRows[] = "%1 rows";
 inline constexpr char kLiveStateLastRow[] = "last row %1";
 inline constexpr char kLiveStateNoRowYet[] = "no row yet";

@@ -1,6 +1,7 @@
 #include "liveview.h"
 
 #include "activity.h"
+#include "formhost.h"
 #include "liveexport.h"
 #include "livemessages.h"
 #include "liveplot.h"
@@ -8,7 +9,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +34,14 @@ constexpr int kStateRefreshMs = 1000;
 QString Text(const char* text) {
     return QString::fromLatin1(text);
 }
+
+// A new file's name without extension gets ".csv", as the file filter offers;
+// a name that is there already (a device, a file chosen on purpose) is kept.
+QString WithCsvExtension(const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty() || QFileInfo::exists(path))
+        return path;
+    return path + QStringLiteral(".csv");
+}
 } // namespace
 
 CLiveView::CLiveView(CFormHost* host, QWidget* parent)
@@ -38,6 +49,9 @@ CLiveView::CLiveView(CFormHost* host, QWidget* parent)
     m_pTable = Item<QTableView>(IDC_LIVE_TABLE);
     m_pText = Item<QLineEdit>(IDC_LIVE_TEXT);
     m_pState = Item<QLabel>(IDC_LIVE_STATE);
+    // The warning about rows that stopped coming runs on past one line.
+    if (m_pState)
+        m_pState->setWordWrap(true);
     m_pNotice = Item<QLabel>(IDC_LIVE_NOTICE);
     m_pRecord = Item<QPushButton>(IDC_LIVE_RECORD);
     const QVariant maxRows = QSettings().value(QLatin1String(kMaxRowsSetting));
@@ -111,6 +125,22 @@ void CLiveView::OnInitialUpdate() {
     // lacks them, whatever the outputs were when the form was first updated.
     if (m_pTable)
         m_pTable->setShowGrid(true);
+}
+
+void CLiveView::OnPageGrown(QSize extra) {
+    const QRect table = TemplateGeometry(IDC_LIVE_TABLE);
+    if (!m_pTable || table.isNull())
+        return;
+    m_pTable->setGeometry(table.adjusted(0, 0, extra.width(), extra.height()));
+    for (int id : {IDC_LIVE_NOTICE, IDC_LIVE_TEXT, IDC_LIVE_STATE})
+        if (QWidget* w = GetDlgItem(id))
+            w->setGeometry(TemplateGeometry(id)
+                               .translated(0, extra.height())
+                               .adjusted(0, 0, extra.width(), 0));
+    for (int id : {IDC_LIVE_START, IDC_LIVE_MEASURE, IDC_LIVE_STOP, IDC_LIVE_RECORD,
+                   IDC_LIVE_SAVE_ROWS, IDC_LIVE_PLOT, 1581 /* logo */})
+        if (QWidget* w = GetDlgItem(id))
+            w->setGeometry(TemplateGeometry(id).translated(0, extra.height()));
 }
 
 void CLiveView::OnUpdate() {
@@ -232,7 +262,8 @@ void CLiveView::OnRecord() {
         StopRecording();
         return;
     }
-    const QString path = m_askPath(Text(kLiveRecordCaption), Text(kLiveCsvFilter));
+    const QString path =
+        WithCsvExtension(m_askPath(Text(kLiveRecordCaption), Text(kLiveCsvFilter)));
     if (path.isEmpty())
         return;
     if (!m_recorder.Start(path, m_pModel->Captions()))
@@ -244,13 +275,19 @@ void CLiveView::OnRecord() {
 
 void CLiveView::OnSaveRows() {
     FlushRows();
-    const QString path = m_askPath(Text(kLiveExportCaption), Text(kLiveCsvFilter));
+    const QString path =
+        WithCsvExtension(m_askPath(Text(kLiveExportCaption), Text(kLiveCsvFilter)));
     if (path.isEmpty())
         return;
     QString error;
-    if (!SaveLiveRows(*m_pModel, path, &error))
+    if (!SaveLiveRows(*m_pModel, path, &error)) {
         MessageBoxOk(this, Text(kLiveExportCaption), Text(kLiveExportFailed).arg(path, error),
                      MessageIcon::Error);
+        return;
+    }
+    if (Host())
+        Host()->ShowStatusMessage(
+            Text(kLiveExportDone).arg(m_pModel->rowCount()).arg(QDir::toNativeSeparators(path)));
 }
 
 bool CLiveView::CopySelection() {
@@ -327,6 +364,11 @@ void CLiveView::RefreshState() {
                                    : QString());
     if (!running)
         m_stateTimer.stop();
+    // Start only while stopped, Stop only while running.
+    if (auto* start = Item<QPushButton>(IDC_LIVE_START))
+        start->setEnabled(!running);
+    if (auto* stop = Item<QPushButton>(IDC_LIVE_STOP))
+        stop->setEnabled(running);
 }
 
 } // namespace corvina

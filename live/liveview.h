@@ -53,6 +53,9 @@ public:
     ~CLiveView() override;
 
     void OnInitialUpdate() override;
+    // The table takes the room a larger window gives; the lines and buttons
+    // below it move down with its bottom, the lines as wide as the table.
+    void OnPageGrown(QSize extra) override;
     // Rebuilds the data columns from the output channels and empties the
     // table; a running live task is stopped after the notification
     // "LiveView Stopped".

@@ -70,7 +70,7 @@ void TestReportCommands::exportWritesThePdfOfWhatTheFormShows() {
     QVERIFY(m_fx->messages.empty());
     // A new document is "Untitled": the suggestion and the title block say so.
     QVERIFY(m_suggested.value(0).endsWith(QStringLiteral("/Untitled.pdf")));
-    QCOMPARE(m_report->CurrentReport().facts.front().second, QStringLiteral("Untitled"));
+    QCOMPARE(m_report->CurrentReport()->facts.front().second, QStringLiteral("Untitled"));
 }
 
 void TestReportCommands::exportRemembersTheFolder() {

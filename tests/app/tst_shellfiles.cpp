@@ -75,21 +75,31 @@ void TestShellFiles::newIsRefusedWhileATaskRuns() {
     QCOMPARE(theConfig.System.Name, QStringLiteral("kept"));
     QCOMPARE(theConfig.PortPresence[7], 0);
     QCOMPARE(fx.Frame()->windowTitle(), QStringLiteral("CorvinaSetup - kept.txt"));
-    // Refused without a box and without a question; the status bar says why.
     QVERIFY(fx.messages.empty());
-    QVERIFY(fx.questions.empty());
-    QVERIFY2(fx.Frame()->statusBar()->currentMessage().contains(QStringLiteral("cannot be made")),
-             qPrintable(fx.Frame()->statusBar()->currentMessage()));
+    if (bit == kActivityLive) {
+        // The live view may be stopped for it: asked, and No keeps it.
+        QCOMPARE(fx.questions.size(), size_t(1));
+        QVERIFY(fx.questions[0].text.startsWith(QStringLiteral("The live view is running.")));
+        fx.questions.clear();
+    } else {
+        // Refused without a box and without a question; the status bar says why.
+        QVERIFY(fx.questions.empty());
+        QVERIFY2(
+            fx.Frame()->statusBar()->currentMessage().contains(QStringLiteral("cannot be made")),
+            qPrintable(fx.Frame()->statusBar()->currentMessage()));
+    }
     ActivityFlags = 0;
     fx.answers.push_back(QMessageBox::Discard); // the unsaved "kept"
     QVERIFY(fx.app->OnFileNew());
     QCOMPARE(fx.questions.size(), size_t(1));
     QVERIFY(theConfig.System.Name != QStringLiteral("kept"));
     QCOMPARE(fx.Frame()->windowTitle(), QStringLiteral("CorvinaSetup - Untitled"));
-    // The new probe's ports are listed and the first shown.
+    // The new probe's ports are listed; the port chosen before stays chosen,
+    // as the PC's choice, even while it is absent.
     auto* port = fx.Frame()->GetActiveView()->Item<QComboBox>(IDC_PORT);
     QCOMPARE(port->count(), 1);
-    QCOMPARE(port->currentText(), QStringLiteral("COM7"));
+    QCOMPARE(port->itemText(0), QStringLiteral("COM7"));
+    QCOMPARE(port->currentText(), QStringLiteral("COM1"));
     QCOMPARE(fx.Frame()->Views().size(), size_t(9)); // no second set of forms
 }
 

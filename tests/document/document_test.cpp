@@ -2,6 +2,7 @@
 #include "configparser.h"
 #include "configscript.h"
 #include "documentfixture.h"
+#include "newconfiguration.h"
 #include "tessarsetupdoc.h"
 
 #include <QBuffer>
@@ -304,7 +305,9 @@ TEST_F(DocumentTest, OpenRefusesAFileWithNoConfigurationLine) {
         EXPECT_EQ(report.lfLineEnds, o.lf) << o.file;
     }
     EXPECT_EQ(cfg_.System.MeasInterval, 7);
-    EXPECT_EQ(cfg_.System.Name, "Unix"); // the mixed file's LF-only line is not read
+    // The mixed file's LF-only line is not read, and Open starts from a new
+    // configuration: the name is the new document's.
+    EXPECT_EQ(cfg_.System.Name, "");
 }
 
 TEST(LoadNotes, SayWhatWasUnusualAboutAFile) {
@@ -344,6 +347,45 @@ TEST(NewDocumentDefaults, ClearEveryFieldOfAFilledConfiguration) {
         EXPECT_EQ(a.Sensor, "");
     for (const DigitalInput& d : filled.Digital)
         EXPECT_EQ(d.Sensor, "");
+}
+
+// What File New and Open start from: the factory defaults for everything a
+// file or a logger carries, the PC's own records kept, nothing else of the
+// configuration before.
+TEST(NewConfiguration, KeepsOnlyWhatThePcOwns) {
+    LoggerConfig fresh;
+    ResetToDefaults(fresh);
+    LoggerConfig filled;
+    FillEverything(filled);
+    filled.Link.PortName = "COM4";
+    filled.Link.PortSpeed = "9600";
+    filled.Link.SetSystemTime = 1;
+    filled.Link.DeviceModel = "Model X";
+    filled.PortPresence[4] = 1;
+    filled.Sensors[0].Name = "Wind";
+    filled.System.SN = "SN-0742-1";
+    filled.System.Version = "Version 2.41";
+    filled.System.DateDay = "12";
+    filled.Drivers[1] = {7, 1, "SDI12"};
+
+    const LoggerConfig made = NewConfiguration(filled);
+    // Nothing a file carries survives, not the alarm wiring nor SMS numbers.
+    EXPECT_EQ(EncodeConfigScript(made).bytes, EncodeConfigScript(fresh).bytes);
+    // The PC's choice, port table and catalogue stay.
+    EXPECT_EQ(made.Link.PortName, "COM4");
+    EXPECT_EQ(made.Link.PortSpeed, "9600");
+    EXPECT_EQ(made.Link.SetSystemTime, 1);
+    EXPECT_EQ(made.PortPresence[4], 1);
+    EXPECT_EQ(made.Sensors[0].Name, "Wind");
+    // What the logger said about itself goes.
+    EXPECT_EQ(made.Link.DeviceModel, "");
+    EXPECT_EQ(made.System.SN, "");
+    EXPECT_EQ(made.System.Version, "");
+    EXPECT_EQ(made.System.DateDay, "");
+    EXPECT_EQ(made.Drivers[1].Id, 0);
+
+    // The first configuration of a run has the default bit rate.
+    EXPECT_EQ(NewConfiguration(LoggerConfig{}).Link.PortSpeed, fresh.Link.PortSpeed);
 }
 
 struct LoadCase {

@@ -75,7 +75,7 @@ void TestComboChoice::unfocusedComboIgnoresTheWheel() {
     auto view = MakeForm(form, &host);
     host.active = view.get();
     view->OnInitialUpdate();
-    const QList<QComboBox*> combos = view->Page()->findChildren<QComboBox*>();
+    const QList<QComboBox*> combos = view->findChildren<QComboBox*>(); // page and link panel
     QVERIFY(!combos.isEmpty());
     int wheeled = 0;
     for (QComboBox* combo : combos) {

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -70,13 +71,16 @@ private Q_SLOTS:
     void malformedTemplateIsRejected();
     void portListFollowsPresenceAndPortName_data();
     void portListFollowsPresenceAndPortName();
-    void floatStoreReadsLeadingNumber_data();
-    void floatStoreReadsLeadingNumber();
+    void floatStoreReadsWholeText_data();
+    void floatStoreReadsWholeText();
+    void integerStoreReadsWholeText_data();
+    void integerStoreReadsWholeText();
     void failingFloatStopsTheStore();
     void unchangeableControlNeverFailsAStore_data();
     void unchangeableControlNeverFailsAStore();
-    void floatLoadUsesSixDigits_data();
-    void floatLoadUsesSixDigits();
+    void floatLoadShowsShortestExactText_data();
+    void floatLoadShowsShortestExactText();
+    void unchangedBoxesStoreNothing();
     void checkLoadRepairsOutOfRangeFlags_data();
     void checkLoadRepairsOutOfRangeFlags();
     void sendAndRetrieveStoreFirst();
@@ -116,7 +120,7 @@ void TestForms::templatesCarryGroupBoxAndLinkPanel() {
     } page(form, &host);
 
     QStringList groups;
-    for (auto* g : page.Page()->findChildren<QGroupBox*>())
+    for (auto* g : page.findChildren<QGroupBox*>())
         groups << g->title();
     QVERIFY2(groups.contains(caption), qPrintable(groups.join(u',')));
     QVERIFY(groups.contains(QStringLiteral("PC COM")));
@@ -135,9 +139,14 @@ void TestForms::templatesCarryGroupBoxAndLinkPanel() {
         QCOMPARE(page.GetDlgItem(id)->objectName(), QString::number(id));
     QCOMPARE(page.Item<QComboBox>(IDC_SPEED)->count(), 7);
     QCOMPARE(page.Item<QComboBox>(IDC_SPEED)->itemText(6), QStringLiteral("115200"));
-    // The page has the template's size in dialog units.
+    // The page and the link panel beside it have the template's size in
+    // dialog units; the panel holds the group and everything right of it.
     const DialogUnits du(page.Page()->font());
-    QCOMPARE(page.Page()->size(), du.Size(tmpl.size));
+    QVERIFY(page.LinkSide());
+    QCOMPARE(page.Page()->width() + page.LinkSide()->width(), du.Size(tmpl.size).width());
+    QCOMPARE(page.Page()->height(), du.Size(tmpl.size).height());
+    for (int id : {IDC_PORT, IDC_SPEED, ids->send, ids->retrieve, ids->progress})
+        QVERIFY(page.LinkSide()->isAncestorOf(page.GetDlgItem(id)));
 }
 
 void TestForms::malformedTemplateIsRejected_data() {
@@ -192,36 +201,100 @@ void TestForms::portListFollowsPresenceAndPortName() {
     QCOMPARE(view.PortCombo()->currentText(), shown);
 }
 
-void TestForms::floatStoreReadsLeadingNumber_data() {
+void TestForms::floatStoreReadsWholeText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<float>("value");
-    QTest::addRow("plain") << "2500" << true << 2500.0f;
-    QTest::addRow("leading blanks, trailing text") << " \t2.5mV" << true << 2.5f;
-    QTest::addRow("sign and exponent") << "-1e3" << true << -1000.0f;
-    QTest::addRow("plus sign") << "+3" << true << 3.0f;
-    QTest::addRow("fraction only") << ".5" << true << 0.5f;
-    QTest::addRow("comma ends the number") << "1,5" << true << 1.0f;
-    QTest::addRow("empty") << "" << false << 0.0f;
-    QTest::addRow("letters") << "abc" << false << 0.0f;
-    QTest::addRow("sign alone") << "-" << false << 0.0f;
-    QTest::addRow("infinity") << "inf" << false << 0.0f;
-    QTest::addRow("beyond float") << "1e39" << false << 0.0f;
-    QTest::addRow("number after 400 characters") << QString(400, u' ') + "5" << false << 0.0f;
+    QTest::addColumn<QString>("shown"); // the box's text after a store that took it
+    QTest::addRow("plain") << "2500" << true << 2500.0f << "2500";
+    QTest::addRow("comma decimal sign") << "2,5" << true << 2.5f << "2.5";
+    QTest::addRow("blanks around") << " 2.5 " << true << 2.5f << "2.5";
+    QTest::addRow("tab and comma") << "\t-0,125\t" << true << -0.125f << "-0.125";
+    QTest::addRow("sign and exponent") << "-1e3" << true << -1000.0f << "-1000";
+    QTest::addRow("plus sign") << "+3" << true << 3.0f << "3";
+    QTest::addRow("fraction only") << ".5" << true << 0.5f << "0.5";
+    QTest::addRow("point at the end") << "5." << true << 5.0f << "5";
+    QTest::addRow("blanks before a long number") << QString(400, u' ') + "5" << true << 5.0f << "5";
+    QTest::addRow("trailing letter") << "2x" << false << 0.0f << "";
+    QTest::addRow("unit after it") << " \t2.5mV" << false << 0.0f << "";
+    QTest::addRow("two points") << "1.2.3" << false << 0.0f << "";
+    QTest::addRow("two commas") << "1,2,3" << false << 0.0f << "";
+    QTest::addRow("point and comma") << "1,234.5" << false << 0.0f << "";
+    QTest::addRow("blank inside") << "2 5" << false << 0.0f << "";
+    QTest::addRow("empty") << "" << false << 0.0f << "";
+    QTest::addRow("blanks only") << "   " << false << 0.0f << "";
+    QTest::addRow("letters") << "abc" << false << 0.0f << "";
+    QTest::addRow("leading letter") << "x7" << false << 0.0f << "";
+    QTest::addRow("sign alone") << "-" << false << 0.0f << "";
+    QTest::addRow("exponent without digits") << "1e" << false << 0.0f << "";
+    QTest::addRow("infinity") << "inf" << false << 0.0f << "";
+    QTest::addRow("not a number") << "nan" << false << 0.0f << "";
+    QTest::addRow("beyond float") << "1e39" << false << 0.0f << "";
 }
 
-void TestForms::floatStoreReadsLeadingNumber() {
+// A number box takes one number, written with a point or a comma, and
+// nothing else: a text with anything left over is refused with the form's
+// message and the model keeps its value.
+void TestForms::floatStoreReadsWholeText() {
     QFETCH(QString, text);
     QFETCH(bool, ok);
     QFETCH(float, value);
+    QFETCH(QString, shown);
     TestHost host;
     host.cfg.System.Vref = 42.0f;
     ExchangeForm form(&host);
+    QVERIFY(form.UpdateData(false));
     form.Edit(20)->setText(text);
-    form.Edit(40)->setText(QStringLiteral("1"));
     QCOMPARE(form.UpdateData(true), ok);
     QCOMPARE(host.cfg.System.Vref, ok ? value : 42.0f);
     QCOMPARE(m_messages.size(), ok ? size_t(0) : size_t(1));
+    if (ok)
+        QCOMPARE(form.Edit(20)->text(), shown);
+    else
+        QCOMPARE(form.Edit(20)->text(), text); // left for the user to mend
+}
+
+void TestForms::integerStoreReadsWholeText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("value");
+    QTest::addRow("plain") << "60" << true << 60;
+    QTest::addRow("blanks around") << " 60 " << true << 60;
+    QTest::addRow("sign") << "-5" << true << -5;
+    QTest::addRow("comma fraction") << "2,5" << false << 0;
+    QTest::addRow("point fraction") << " 2.5 " << false << 0;
+    QTest::addRow("trailing letter") << "2x" << false << 0;
+    QTest::addRow("two points") << "1.2.3" << false << 0;
+    QTest::addRow("empty") << "" << false << 0;
+    QTest::addRow("beyond 32 bits") << "2147483648" << false << 0;
+    QTest::addRow("beyond 64 bits") << "99999999999999999999" << false << 0;
+}
+
+// An integer box: the whole text one whole number within the field's range,
+// else the box's own message.
+void TestForms::integerStoreReadsWholeText() {
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(int, value);
+    TestHost host;
+    host.cfg.System.MeasInterval = 7;
+    class IntegerForm : public CView {
+    public:
+        explicit IntegerForm(CFormHost* h) : CView(0, h) {
+            AddControl(10, new QLineEdit);
+            m_bindings.Integer(
+                10, [](LoggerConfig& c) -> int32_t& { return c.System.MeasInterval; },
+                QStringLiteral("Enter an integer."));
+        }
+    } form(&host);
+    QVERIFY(form.UpdateData(false));
+    form.Item<QLineEdit>(10)->setText(text);
+    QCOMPARE(form.UpdateData(true), ok);
+    QCOMPARE(host.cfg.System.MeasInterval, ok ? value : 7);
+    if (!ok) {
+        QCOMPARE(m_messages.size(), size_t(1));
+        QCOMPARE(m_messages[0].text, QStringLiteral("Enter an integer."));
+    }
 }
 
 // The bindings before the failing one are stored, it and those after it are
@@ -319,18 +392,23 @@ void TestForms::unchangeableControlNeverFailsAStore() {
              failsAt == 20 ? QStringLiteral("old sn") : QStringLiteral("new sn"));
 }
 
-void TestForms::floatLoadUsesSixDigits_data() {
+void TestForms::floatLoadShowsShortestExactText_data() {
     QTest::addColumn<float>("value");
     QTest::addColumn<QString>("text");
     QTest::addRow("one") << 1.0f << "1";
     QTest::addRow("zero") << 0.0f << "0";
     QTest::addRow("2500") << 2500.0f << "2500";
     QTest::addRow("tenth") << 0.1f << "0.1";
-    QTest::addRow("seven digits") << 1234567.0f << "1.23457e+06";
+    QTest::addRow("seven digits") << 1234567.0f << "1234567";
+    QTest::addRow("seven significant digits") << 1.234567f << "1.234567";
+    QTest::addRow("small seven digits") << -0.0001234567f << "-0.0001234567";
     QTest::addRow("small") << 0.00001f << "1e-05";
+    QTest::addRow("large") << 3.4e38f << "3.4e+38";
 }
 
-void TestForms::floatLoadUsesSixDigits() {
+// A value shows as the shortest text that reads back as the same float, so a
+// store of the shown text gives the model's value back.
+void TestForms::floatLoadShowsShortestExactText() {
     QFETCH(float, value);
     QFETCH(QString, text);
     TestHost host;
@@ -338,6 +416,33 @@ void TestForms::floatLoadUsesSixDigits() {
     ExchangeForm form(&host);
     QVERIFY(form.UpdateData(false));
     QCOMPARE(form.Edit(20)->text(), text);
+    host.cfg.System.Vref = 0.0f;
+    form.Edit(20)->setText(text + u' '); // typed in as shown, so read again
+    QVERIFY(form.UpdateData(true));
+    QCOMPARE(host.cfg.System.Vref, value);
+}
+
+// A load followed by a store changes nothing in the model, even for values a
+// box cannot show exactly as typed (a flag of 2) or at all (infinity).
+void TestForms::unchangedBoxesStoreNothing() {
+    TestHost host;
+    host.cfg.System.Vref = std::numeric_limits<float>::infinity();
+    host.cfg.Modem.ModemInterval = 1.2345678f;
+    host.cfg.System.RS485 = 2;
+    ExchangeForm form(&host);
+    QVERIFY(form.UpdateData(false));
+    const LoggerConfig before = host.cfg;
+    QVERIFY(form.UpdateData(true));
+    QVERIFY(m_messages.empty());
+    QCOMPARE(host.cfg.System.Vref, before.System.Vref);
+    QCOMPARE(host.cfg.Modem.ModemInterval, 1.2345678f);
+    QCOMPARE(host.cfg.System.RS485, 2);
+    // A box the user changed is read, and a changed check box is stored.
+    form.Edit(40)->setText(QStringLiteral("3"));
+    form.Item<QCheckBox>(50)->setChecked(false);
+    QVERIFY(form.UpdateData(true));
+    QCOMPARE(host.cfg.Modem.ModemInterval, 3.0f);
+    QCOMPARE(host.cfg.System.RS485, 0);
 }
 
 void TestForms::checkLoadRepairsOutOfRangeFlags_data() {
@@ -363,7 +468,7 @@ void TestForms::checkLoadRepairsOutOfRangeFlags() {
 }
 
 // Send and Retrieve hand the chosen port and bit rate to the task through the
-// model, and start the task even when a binding fails.
+// model.
 void TestForms::sendAndRetrieveStoreFirst() {
     TestHost host;
     CAnalogView view(&host);

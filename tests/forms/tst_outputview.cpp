@@ -47,7 +47,7 @@ class TestOutputView : public QObject {
 private Q_SLOTS:
     void loadShowsAndStoreWritesEveryField();
     void badCoefficientStopsBeforeTheOutputs();
-    void sendStoresAndStartsDespiteBadCoefficient();
+    void badCoefficientStopsSendAndRetrieve();
     void inputListFollowsTheModel_data();
     void inputListFollowsTheModel();
     void storedInputIsSelected_data();
@@ -99,11 +99,17 @@ void TestOutputView::loadShowsAndStoreWritesEveryField() {
         QCOMPARE(view.Item<QLineEdit>(r.alias)->text(), o.Alias);
     }
     QCOMPARE(view.Coefficient(3, 1)->text(), QStringLiteral("3.5"));
-    QCOMPARE(view.Coefficient(15, 3)->text(), QStringLiteral("0.015"));
+    // 15 * 1e-3f is not the float nearest 0.015: it shows every digit it needs.
+    QCOMPARE(view.Coefficient(15, 3)->text(), QStringLiteral("0.015000001"));
     QCOMPARE(view.Item<QCheckBox>(1111)->isChecked(), true); // this form's set-time check
 
     const LoggerConfig loaded = cfg;
     cfg = LoggerConfig{};
+    // A number box is read only when its text changed: every coefficient is
+    // typed again as shown.
+    for (int p = 0; p < kPolynomials; ++p)
+        for (int c = 0; c < 4; ++c)
+            view.Coefficient(p, c)->setText(view.Coefficient(p, c)->text() + u' ');
     QVERIFY(view.UpdateData(true));
     for (int k = 0; k < kOutputChannelsUsed; ++k) {
         const OutputChannel& want = loaded.Outputs[size_t(k)];
@@ -150,7 +156,9 @@ void TestOutputView::badCoefficientStopsBeforeTheOutputs() {
     QCOMPARE(host.cfg.Link.PortSpeed, QStringLiteral("115200"));
 }
 
-void TestOutputView::sendStoresAndStartsDespiteBadCoefficient() {
+// A refused coefficient keeps Send and Retrieve from asking for their task;
+// once mended, they go.
+void TestOutputView::badCoefficientStopsSendAndRetrieve() {
     MessageRecorder rec;
     FieldFormHost host;
     COutputView view(&host);
@@ -158,9 +166,13 @@ void TestOutputView::sendStoresAndStartsDespiteBadCoefficient() {
     view.Coefficient(1, 0)->setText(QStringLiteral("abc"));
     view.OnSend();
     view.OnRetrieve();
-    QCOMPARE(host.sends, 1);
-    QCOMPARE(host.retrieves, 1);
+    QCOMPARE(host.sends, 0);
+    QCOMPARE(host.retrieves, 0);
     QCOMPARE(rec.messages.size(), size_t(2));
+    view.Coefficient(1, 0)->setText(QStringLiteral("0,5"));
+    view.OnSend();
+    QCOMPARE(host.sends, 1);
+    QCOMPARE(host.cfg.Polys[1].A0, 0.5f);
 }
 
 void TestOutputView::inputListFollowsTheModel_data() {

@@ -132,7 +132,7 @@ private Q_SLOTS:
     void systemTextsAndFlags();
     void systemNumbers_data();
     void systemNumbers();
-    void vrefIsShownAndStoredRounded();
+    void vrefIsShownAndKeptExactly();
     void vrefNoNumberDoesNotTrapTheForm_data();
     void vrefNoNumberDoesNotTrapTheForm();
     void systemUpdateReloadsTheForm();
@@ -185,9 +185,11 @@ void TestSystemModem::systemNumbers_data() {
     QTest::addRow("MeasDelay letter first") << 2 << "x5" << byte << "";
     QTest::addRow("MeasDelay negative") << 2 << "-1" << byte << "";
     QTest::addRow("MeasDelay 2^32") << 2 << "4294967296" << byte << "";
-    QTest::addRow("MeasInterval with unit") << 1 << "60 sec"
-                                            << ""
-                                            << "60";
+    QTest::addRow("MeasInterval with unit") << 1 << "60 sec" << integer << "";
+    QTest::addRow("MeasInterval fraction") << 1 << "2,5" << integer << "";
+    QTest::addRow("MeasInterval blanks around") << 1 << " 60\t"
+                                                << ""
+                                                << "60";
     QTest::addRow("MeasInterval blanks first") << 1 << "  \t7"
                                                << ""
                                                << "7";
@@ -240,14 +242,15 @@ void TestSystemModem::systemNumbers() {
     }
 }
 
-void TestSystemModem::vrefIsShownAndStoredRounded() {
+// Vref shows every digit it has, and a store leaves it exactly as it was.
+void TestSystemModem::vrefIsShownAndKeptExactly() {
     FieldFormHost host;
     host.cfg.System.Vref = 2499.8765f;
     CSystemView view(&host);
     view.UpdateData(false);
-    QCOMPARE(ControlText(view, 1531), QStringLiteral("2499.88"));
+    QCOMPARE(ControlText(view, 1531), QStringLiteral("2499.8765"));
     view.UpdateData(true);
-    QCOMPARE(host.cfg.System.Vref, 2499.88f);
+    QCOMPARE(host.cfg.System.Vref, 2499.8765f);
 }
 
 void TestSystemModem::vrefNoNumberDoesNotTrapTheForm_data() {
@@ -313,6 +316,8 @@ void TestSystemModem::systemUpdateReloadsTheForm() {
     QVERIFY(view.GetDlgItem(1584)->isHidden());   // and its caption
 }
 
+// A refused value stops the reset before it is asked for; once mended, the
+// form is stored and the reset asked for.
 void TestSystemModem::setDefaultConfigStoresThenStartsTheTask() {
     MessageRecorder rec;
     FieldFormHost host;
@@ -320,15 +325,21 @@ void TestSystemModem::setDefaultConfigStoresThenStartsTheTask() {
     view.OnInitialUpdate();
     SetControlText(view, 1527, QStringLiteral("30"));
     SetControlText(view, 1528, QStringLiteral("999"));
-    SetControlText(view, 1526, QStringLiteral("lost"));
+    SetControlText(view, 1526, QStringLiteral("kept"));
     auto* button = view.Item<QPushButton>(1582);
     QVERIFY(button);
     QCOMPARE(button->text(), QStringLiteral("Set Default Config"));
     button->click();
-    QCOMPARE(host.defaults, 1);
-    QCOMPARE(host.sends + host.retrieves, 0);
+    QCOMPARE(host.defaults, 0);
+    QCOMPARE(rec.messages.size(), size_t(1));
     QCOMPARE(host.cfg.System.MeasInterval, 30);
     QCOMPARE(host.cfg.System.Name, QString());
+    SetControlText(view, 1528, QStringLiteral("9"));
+    button->click();
+    QCOMPARE(host.defaults, 1);
+    QCOMPARE(host.sends + host.retrieves, 0);
+    QCOMPARE(host.cfg.System.MeasDelay, 9);
+    QCOMPARE(host.cfg.System.Name, QStringLiteral("kept"));
     QCOMPARE(rec.messages.size(), size_t(1));
 }
 
@@ -369,9 +380,11 @@ void TestSystemModem::modemNumbers_data() {
                                    << "";
     QTest::addRow("ModemOnDuration letter first") << 3 << "a10" << positive << "";
     QTest::addRow("ModemOnDuration empty") << 3 << "" << positive << "";
-    QTest::addRow("ModemOnDuration with unit") << 3 << "15 min"
-                                               << ""
-                                               << "15";
+    QTest::addRow("ModemOnDuration with unit") << 3 << "15 min" << positive << "";
+    QTest::addRow("ModemOnDuration blanks around") << 3 << " 15 "
+                                                   << ""
+                                                   << "15";
+    QTest::addRow("ModemOnDuration fraction") << 3 << "1.5" << positive << "";
     QTest::addRow("ModemOnDuration largest") << 3 << "4294967295"
                                              << ""
                                              << "4294967295";
@@ -387,6 +400,12 @@ void TestSystemModem::modemNumbers_data() {
     QTest::addRow("ModemInterval fraction") << 0 << "0.25"
                                             << ""
                                             << "0.25";
+    QTest::addRow("ModemInterval comma fraction") << 0 << "0,25"
+                                                  << ""
+                                                  << "0.25";
+    QTest::addRow("ModemInterval two points") << 0 << "1.2.3"
+                                              << "Enter a number."
+                                              << "";
 }
 
 void TestSystemModem::modemNumbers() {

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -44,6 +45,8 @@ public:
     void StartRetrieveTask() override {}
     void StartSendTask() override {}
     void StartDefaultTask() override {}
+    void ShowStatusMessage(const QString& text) override { status = text; }
+    QString status;
 };
 
 void UseOutput(LoggerConfig& cfg, int k, const QString& alias, Flag min = 0, Flag max = 0,
@@ -168,8 +171,9 @@ void TestLiveView::templateControls() {
     QCOMPARE(m_view->Item<QPushButton>(IDC_LIVE_START)->text(), QStringLiteral("Start"));
     QCOMPARE(m_view->Item<QPushButton>(IDC_LIVE_STOP)->text(), QStringLiteral("Stop"));
     QCOMPARE(m_view->Item<QPushButton>(IDC_LIVE_MEASURE)->text(), QStringLiteral("Measure"));
+    // Stopped: Start can act, Stop cannot.
     QVERIFY(m_view->Item<QPushButton>(IDC_LIVE_START)->isEnabled());
-    QVERIFY(m_view->Item<QPushButton>(IDC_LIVE_STOP)->isEnabled());
+    QVERIFY(!m_view->Item<QPushButton>(IDC_LIVE_STOP)->isEnabled());
     QVERIFY(!m_view->Item<QPushButton>(IDC_LIVE_MEASURE)->isEnabled());
     QVERIFY(m_view->Item<QLineEdit>(IDC_LIVE_TEXT));
     const QHeaderView* header = m_view->Table()->horizontalHeader();
@@ -399,11 +403,24 @@ void TestLiveView::saveRowsWritesWhatTheTableHolds() {
              QList<QByteArray>({"Date,Time,Temp", "12.03.2019,10:00:02,2.2",
                                 "12.03.2019,10:00:03,3.2", "12.03.2019,10:00:04,4.2"}));
     QVERIFY(m_messages.empty());
+    QCOMPARE(m_host.status, QStringLiteral("3 rows were saved to %1.").arg(path));
+
+    // A name without extension gets the filter's ".csv"; one with another
+    // extension keeps it.
+    PathAnswer("bare");
+    QTest::mouseClick(m_view->Item<QPushButton>(IDC_LIVE_SAVE_ROWS), Qt::LeftButton);
+    QCOMPARE(FileLines(m_files.filePath("bare.csv")).size(), 4);
+    QVERIFY(!QFile::exists(m_files.filePath("bare")));
+    const QString text = PathAnswer("rows.txt");
+    QTest::mouseClick(m_view->Item<QPushButton>(IDC_LIVE_SAVE_ROWS), Qt::LeftButton);
+    QCOMPARE(FileLines(text).size(), 4);
 
     // Cancelled: nothing written, nothing said.
+    m_host.status.clear();
     m_view->SetAskPath([](const QString&, const QString&) { return QString(); });
     QTest::mouseClick(m_view->Item<QPushButton>(IDC_LIVE_SAVE_ROWS), Qt::LeftButton);
     QVERIFY(m_messages.empty());
+    QVERIFY(m_host.status.isEmpty());
 
     m_view->SetAskPath(
         [this](const QString&, const QString&) { return m_files.filePath("none/rows.csv"); });
@@ -462,8 +479,12 @@ void TestLiveView::arrivingRowsDoNotMoveWhatTheUserLooksAt() {
 void TestLiveView::stateLineFollowsTheTask() {
     UseOutput(m_host.cfg, 0, QStringLiteral("Temp"));
     QCOMPARE(m_view->StateText(), QStringLiteral("Stopped \u00b7 0 rows"));
+    auto* start = m_view->Item<QPushButton>(IDC_LIVE_START);
+    auto* stop = m_view->Item<QPushButton>(IDC_LIVE_STOP);
+    QVERIFY(start->isEnabled() && !stop->isEnabled());
     LoggerWithOutputs(30);
     Click(IDC_LIVE_START);
+    QVERIFY(!start->isEnabled() && stop->isEnabled());
     QVERIFY(m_view->StateText().startsWith(QStringLiteral("Running on COM7 at 115200 bit/s")));
     QTRY_VERIFY_WITH_TIMEOUT(m_view->Model()->rowCount() >= 3, 5000);
     m_view->FlushRows();
@@ -481,7 +502,15 @@ void TestLiveView::stateLineFollowsTheTask() {
     QTRY_VERIFY_WITH_TIMEOUT(m_view->StateText().contains(QStringLiteral(
                                  "check the bit rate, and that the logger is not in service mode")),
                              5000);
+    // The whole warning fits the state line.
+    auto* label = m_view->Item<QLabel>(IDC_LIVE_STATE);
+    QVERIFY(label->wordWrap());
+    QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+             qPrintable(QStringLiteral("%1 > %2")
+                            .arg(label->heightForWidth(label->width()))
+                            .arg(label->height())));
     Click(IDC_LIVE_STOP);
+    QVERIFY(start->isEnabled() && !stop->isEnabled());
     QVERIFY(m_view->StateText().startsWith(QStringLiteral("Stopped \u00b7 ")));
     QVERIFY(!m_view->StateText().contains(QStringLiteral("No row for")));
 }
@@ -520,6 +549,7 @@ void TestLiveView::recordingKeepsEveryRowWhileTheTableDropsOld() {
     m_view->Model()->SetCapacity(5);
     Click(IDC_LIVE_START);
     const QString path = PathAnswer("rec.csv");
+    PathAnswer("rec"); // ".csv" added
     Click(IDC_LIVE_RECORD);
     QCOMPARE(m_view->Item<QPushButton>(IDC_LIVE_RECORD)->text(), QStringLiteral("Stop Recording"));
     QVERIFY(m_view->StateText().contains(QStringLiteral("recording to ") + path));

@@ -188,12 +188,17 @@ void TestProgramSafety::verifyAfterSendSaysWhatTheLoggerHolds() {
 
 void TestProgramSafety::compareListsTheDifferences_data() {
     QTest::addColumn<bool>("take");
-    QTest::addRow("Close") << false;
-    QTest::addRow("Take") << true;
+    QTest::addColumn<int>("answer"); // to "Save changes?" before the forms are replaced
+    QTest::addRow("Close") << false << int(QMessageBox::NoButton);
+    QTest::addRow("Take, Discard") << true << int(QMessageBox::Discard);
+    QTest::addRow("Take, Cancel") << true << int(QMessageBox::Cancel);
 }
 
+// Taking the logger's configuration replaces the unsaved "Hut 5": it is
+// asked about first, and Cancel keeps it.
 void TestProgramSafety::compareListsTheDifferences() {
     QFETCH(bool, take);
+    QFETCH(int, answer);
     CCompareDialog* dialog = nullptr;
     connect(Safety(), &CSafetyCommands::compareDialogShown, this,
             [&](CCompareDialog* d) { dialog = d; });
@@ -211,8 +216,14 @@ void TestProgramSafety::compareListsTheDifferences() {
     QCOMPARE(table->horizontalHeaderItem(3)->text(), QStringLiteral("In the logger"));
     QCOMPARE(theConfig.System.Name, QStringLiteral("Hut 5")); // the forms keep theirs
 
+    if (answer != QMessageBox::NoButton)
+        m_fx->answers.push_back(QMessageBox::StandardButton(answer));
     QTest::mouseClick(take ? dialog->TakeButton() : dialog->CloseButton(), Qt::LeftButton);
-    QCOMPARE(theConfig.System.Name, take ? QStringLiteral("Hut 4") : QStringLiteral("Hut 5"));
+    const bool taken = take && answer == QMessageBox::Discard;
+    QCOMPARE(m_fx->questions.size(), size_t(take ? 1 : 0));
+    if (take)
+        QVERIFY(m_fx->questions[0].text.startsWith(QStringLiteral("Save changes to")));
+    QCOMPARE(theConfig.System.Name, taken ? QStringLiteral("Hut 4") : QStringLiteral("Hut 5"));
     QCOMPARE(theConfig.Link.PortName, QStringLiteral("COM%1").arg(kSimPort));
     QVERIFY(m_fx->messages.empty());
 }
