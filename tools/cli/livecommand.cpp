@@ -1,5 +1,7 @@
 #include "livecommand.h"
 
+#include "portmap.h"
+
 #include "activity.h"
 #include "csvwriter.h"
 #include "livemessages.h"
@@ -186,11 +188,13 @@ int Live(const QStringList& arguments) {
                 return LiveUsage(QStringLiteral("--seconds needs a whole number of at least 1"));
         }
     }
-    static const QRegularExpression kPort(QStringLiteral("^COM[0-9]{1,3}$"));
-    if (!kPort.match(port).hasMatch())
-        return LiveUsage(port.isEmpty()
-                             ? QStringLiteral("live needs --port COMn")
-                             : QStringLiteral("'%1' is no port name such as COM3").arg(port));
+    if (port.isEmpty())
+        return LiveUsage(QStringLiteral("live needs --port COMn"));
+    QString portProblem;
+    const std::optional<QString> portName = PortNameOfArgument(port, &portProblem);
+    if (!portName)
+        return LiveUsage(portProblem);
+    port = *portName;
     static const QRegularExpression kSpeed(QStringLiteral("^[1-9][0-9]{1,6}$"));
     if (!kSpeed.match(speed).hasMatch())
         return LiveUsage(QStringLiteral("'%1' is no bit rate such as 115200").arg(speed));
