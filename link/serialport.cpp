@@ -60,6 +60,8 @@ void ThrowSerialException(uint32_t error, const QString& device) {
     throw CSerialException(error, device);
 }
 
+CSerialPort::CSerialPort() = default;
+
 CSerialPort::~CSerialPort() {
     Close();
 }

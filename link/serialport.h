@@ -115,7 +115,7 @@ class CNetworkLine;
 
 class CSerialPort {
 public:
-    CSerialPort() = default;
+    CSerialPort();
     virtual ~CSerialPort();
 
     CSerialPort(const CSerialPort&) = delete;
