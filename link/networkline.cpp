@@ -135,11 +135,14 @@ uint32_t CNetworkLine::Open(const NetworkPortUrl& url, std::unique_ptr<CNetworkL
     opened->m_Url = url;
     opened->NoteRoundTrip(
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
-    if (url.Kind == NetworkPortKind::Rfc2217) {
-        if (const uint32_t failure = opened->Negotiate())
-            return failure;
-    }
-    if (const uint32_t failure = opened->ReadGreeting())
+    uint32_t failure = url.Kind == NetworkPortKind::Rfc2217 ? opened->Negotiate() : 0;
+    if (failure == 0)
+        failure = opened->ReadGreeting();
+    // A server that turns a client away says why, then hangs up; answering
+    // its offers meanwhile may earn a reset instead of an orderly close.
+    if (failure == ECONNRESET || failure == EPIPE || failure == kNetClosedByServer)
+        failure = opened->ClassifyHangUp();
+    if (failure)
         return failure;
     line = std::move(opened);
     return 0;
@@ -184,9 +187,10 @@ uint32_t CNetworkLine::ReadGreeting() {
 }
 
 uint32_t CNetworkLine::ClassifyHangUp() const {
-    if (m_Pending.contains("in use"))
+    const QByteArray words = m_Pending.toLower();
+    if (words.contains("in use"))
         return EBUSY;
-    if (m_Pending.contains("open failure") || m_Pending.contains("Device open"))
+    if (words.contains("open failure"))
         return kNetDeviceOpenFailure;
     return kNetClosedByServer;
 }
