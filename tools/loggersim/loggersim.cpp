@@ -249,6 +249,7 @@ bool LoggerSim::Start(int portNumber, QString* error) {
         slavePath_ = QString::fromLocal8Bit(name);
         linkPath_ = link;
         commands_.clear();
+        speeds_.clear();
         service_ = false;
         saveCount_ = 0;
         commandsSinceFaults_ = 0;
@@ -299,6 +300,7 @@ QList<QByteArray> LoggerSim::ReceivedCommands() const {
 void LoggerSim::ClearReceivedCommands() {
     std::lock_guard lock(mutex_);
     commands_.clear();
+    speeds_.clear();
 }
 
 bool LoggerSim::WaitForCommands(qsizetype count, int timeoutMs) const {
@@ -496,6 +498,7 @@ void LoggerSim::Feed(const char* data, qsizetype size) {
             {
                 std::lock_guard lock(mutex_);
                 commands_.append(lastCommand_);
+                speeds_.append(PcSpeed());
             }
             commandsChanged_.notify_all();
             HandleLine(line);
@@ -506,11 +509,24 @@ void LoggerSim::Feed(const char* data, qsizetype size) {
             {
                 std::lock_guard lock(mutex_);
                 commands_.append(pending_);
+                speeds_.append(PcSpeed());
             }
             commandsChanged_.notify_all();
             pending_.clear();
         }
     }
+}
+
+int LoggerSim::PcSpeed() const {
+    termios tio{};
+    if (::tcgetattr(slaveFd_, &tio) != 0)
+        return 0;
+    return CodeToSpeed(::cfgetospeed(&tio));
+}
+
+QList<int> LoggerSim::ReceivedSpeeds() const {
+    std::lock_guard lock(mutex_);
+    return speeds_;
 }
 
 bool LoggerSim::PcSpeedMatches() const {

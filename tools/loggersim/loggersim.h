@@ -84,6 +84,9 @@ public:
 
     // Every command received since Start(), its exact bytes with terminator.
     QList<QByteArray> ReceivedCommands() const;
+    // The PC's line speed (read from the pseudo-terminal) at the arrival of
+    // each command of ReceivedCommands(); 0 where it could not be read.
+    QList<int> ReceivedSpeeds() const;
     void ClearReceivedCommands();
     // Waits until at least count commands are logged; false on time-out.
     bool WaitForCommands(qsizetype count, int timeoutMs) const;
@@ -125,6 +128,7 @@ private:
     bool WriteAll(const QByteArray& bytes, bool dropWhenFull);
     bool Pause(int ms);
     bool PcSpeedMatches() const;
+    int PcSpeed() const;
     void SetClockFromConfigLocked();
 
     mutable std::mutex mutex_;
@@ -132,6 +136,7 @@ private:
     LoggerConfig cfg_;
     SimFaults faults_;
     QList<QByteArray> commands_;
+    QList<int> speeds_; // one per command
     qint64 clockOffsetMs_ = 0;
     int lineSpeed_ = 115200;
     bool service_ = false;
