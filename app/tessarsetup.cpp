@@ -3,6 +3,7 @@
 #include "aboutdlg.h"
 #include "activity.h"
 #include "messagebox.h"
+#include "networkportsdialog.h"
 #include "porthotplug.h"
 #include "portprobe.h"
 #include "reportcommands.h"
@@ -125,6 +126,18 @@ void CTessarSetupApp::ConnectCommands() {
     // session logs.
     auto* safety = new CSafetyCommands(*f, m_settings.get(), f);
     safety->Connect();
+    // Logger > Network Ports...: the port lists follow the ports folder.
+    if (QAction* a = f->CommandAction(ID_LOGGER_NETWORK_PORTS))
+        connect(a, &QAction::triggered, this, [this, f] {
+            CNetworkPortsDialog dialog(f);
+            connect(&dialog, &CNetworkPortsDialog::portsChanged, f, [this, f] {
+                // The probe uses the one port object; the ports-folder
+                // watcher refreshes later when a task holds it.
+                if (ActivityFlags.load() == 0 && m_doc.RefreshPortPresence())
+                    f->RefreshPortLists();
+            });
+            dialog.exec();
+        });
 }
 
 QString CTessarSetupApp::FileFilter() const {
