@@ -172,6 +172,7 @@ class NetworkFaultTest : public NetworkTaskTest, public testing::WithParamInterf
 TEST_P(NetworkFaultTest, NamesTheCauseAndTheNextTaskWorks) {
     const FaultCase& row = GetParam();
     std::unique_ptr<OtherClient> other;
+    Ser2netServer broken; // a server whose serial device is missing
     const QString name = QString::fromLatin1(row.Name);
     if (name == QLatin1String("ServerNotRunning")) {
         m_Server.Stop();
@@ -182,6 +183,11 @@ TEST_P(NetworkFaultTest, NamesTheCauseAndTheNextTaskWorks) {
     } else if (name == QLatin1String("TcpUrlOnATelnetPort")) {
         ASSERT_TRUE(
             WriteEntry(kRawPort, QStringLiteral("tcp://127.0.0.1:%1").arg(m_Server.Rfc2217Port())));
+    } else if (name == QLatin1String("DeviceOpenFailure")) {
+        QString error;
+        ASSERT_TRUE(broken.Start(QStringLiteral("/dev/corvina-no-such-tty"), &error))
+            << error.toStdString();
+        ASSERT_TRUE(WriteEntry(kRfc2217Port, broken.Rfc2217Url()));
     } else if (name == QLatin1String("Rfc2217UrlOnARawPort")) {
         ASSERT_TRUE(WriteEntry(kRfc2217Port,
                                QStringLiteral("rfc2217://127.0.0.1:%1").arg(m_Server.RawPort())));
@@ -211,6 +217,7 @@ const FaultCase kFaults[] = {
     {"ServerNotRunning", kRfc2217Port, kResultPortFailure, "connection refused"},
     {"PortHeldByAnotherClient", kRfc2217Port, kResultPortBusy, "in use by another client"},
     {"TcpUrlOnATelnetPort", kRawPort, kResultPortFailure, "wrong URL kind"},
+    {"DeviceOpenFailure", kRfc2217Port, kResultPortFailure, "(Device open failure)"},
     {"Rfc2217UrlOnARawPort", kRfc2217Port, kResultPortFailure, "COM Port Control"},
 };
 
