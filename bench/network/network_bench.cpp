@@ -44,7 +44,10 @@ double FloorSeconds(const ExchangeStatistics& s, const TaskPacing& pacing) {
     return double(s.sleptMicroseconds) / 1e6 + s.partReads * interval + s.emptyReads * total;
 }
 
-qsizetype promptSendCommands = 0; // the commands of a prompt send, for the delayed one
+// The commands and the floor of the prompt send over the network, for the
+// delayed one (whose own floor counts the reads that waited for late answers).
+qsizetype promptSendCommands = 0;
+double promptSendFloor = 0;
 
 void RunSend(benchmark::State& state, bool network, int answerDelayMs) {
     QTemporaryDir ports;
@@ -104,10 +107,11 @@ void RunSend(benchmark::State& state, bool network, int answerDelayMs) {
     const char* path = network ? "rfc2217:// through ser2net" : "pseudo-terminal";
     if (answerDelayMs == 0) {
         promptSendCommands = commands;
+        promptSendFloor = floor;
         std::printf("send over the %s: %.3f x the protocol's floor of %.2f s (%lld commands)\n",
                     path, ratio, floor, static_cast<long long>(commands));
     } else {
-        const double expected = floor + 176 * answerDelayMs / 1000.0;
+        const double expected = promptSendFloor + 176 * answerDelayMs / 1000.0;
         std::printf("send over the %s, answers %d ms late: %.1f s against floor + 176 x %.1f s "
                     "= %.1f s (%.3f x); %lld commands, %lld in the prompt send%s\n",
                     path, answerDelayMs, seconds, answerDelayMs / 1000.0, expected,
