@@ -7,6 +7,7 @@
 #include "liveview.h"
 #include "loggermenu.h"
 #include "messagebox.h"
+#include "networkportsdialog.h"
 #include "porthotplug.h"
 #include "portprobe.h"
 #include "reportcommands.h"
@@ -142,6 +143,18 @@ void CTessarSetupApp::ConnectCommands() {
     auto* clock = new CClockCommands(*f, f);
     clock->Connect();
     ConnectLoggerMenu(*f);
+    // Logger > Network Ports...: the port lists follow the ports folder.
+    if (QAction* a = f->CommandAction(ID_LOGGER_NETWORK_PORTS))
+        connect(a, &QAction::triggered, this, [this, f] {
+            CNetworkPortsDialog dialog(f);
+            connect(&dialog, &CNetworkPortsDialog::portsChanged, f, [this, f] {
+                // The probe uses the one port object; the ports-folder
+                // watcher refreshes later when a task holds it.
+                if (ActivityFlags.load() == 0 && m_doc.RefreshPortPresence())
+                    f->RefreshPortLists();
+            });
+            dialog.exec();
+        });
 }
 
 QString CTessarSetupApp::FileFilter() const {

@@ -2,6 +2,7 @@
 // /proc.
 #include "portdescription.h"
 
+#include "networkurl.h"
 #include "portmap.h"
 
 #include <QDir>
@@ -106,6 +107,11 @@ PortDescription DescribePort(int port, const SystemRoots& roots) {
     const QString path = PortDevicePath(port);
     if (path.isEmpty())
         return d;
+    // A network port has no device here: its URL says where it is.
+    if (LooksLikeNetworkUrl(path)) {
+        d.Device = path;
+        return d;
+    }
     d.Device = Resolved(path);
     if (!QFileInfo::exists(d.Device))
         return d;

@@ -1,6 +1,7 @@
 #include "portfailure.h"
 
 #include "loggertasks.h"
+#include "networkurl.h"
 
 #include <QFileInfo>
 
@@ -37,6 +38,11 @@ QString KeepAwayAdvice(const QString& program) {
 } // namespace
 
 QString PortFailureMessage(const CSerialException& e, const QString& procRoot) {
+    if (LooksLikeNetworkUrl(e.m_strDevice)) {
+        const int result = ResultOfPortFailure(e);
+        return TaskResultMessage(LoggerTaskKind::Retrieve, result) + QLatin1Char('\n') +
+               NetworkFailureCause(e.m_dwError, e.m_strDevice);
+    }
     // The device itself, not the ports folder's link to it.
     const QString canonical = QFileInfo(e.m_strDevice).canonicalFilePath();
     const QString device = canonical.isEmpty() ? e.m_strDevice : canonical;

@@ -18,6 +18,8 @@ namespace corvina {
 //   - held by another program: "COM port used by another application", then
 //     a line per holder found ("/dev/ttyACM0 is open in ModemManager
 //     (process 812).") and, for ModemManager or brltty, how to keep it away;
+//   - a network port (the device is its URL): the result's message, then a
+//     line naming the cause (NetworkFailureCause);
 //   - anything else: "Communication Error. Check PC baud rate setting,
 //     please."
 QString PortFailureMessage(const CSerialException& e,

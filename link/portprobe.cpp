@@ -1,5 +1,6 @@
 #include "portprobe.h"
 
+#include "networkurl.h"
 #include "portmap.h"
 #include "serialport.h"
 
@@ -18,6 +19,11 @@ uint32_t ProbePortError(int port) {
     // Most numbers have no device; skipping the open for them keeps the probe
     // of 255 ports quick and the debug output free of 250 expected failures.
     const QString device = PortDevicePath(port);
+    // A device server takes one client at a time: connecting to see whether
+    // it is there would take it from whoever uses it. Its entry counts.
+    if (LooksLikeNetworkUrl(device)) {
+        return 0;
+    }
     if (device.isEmpty() || !QFileInfo::exists(device)) {
         return kSerialNotFound;
     }

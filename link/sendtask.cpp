@@ -6,6 +6,7 @@
 // soon as it takes the line; the port is then reopened at that speed for the
 // closing commands that make the logger store what it got.
 #include "configscript.h"
+#include "rawtcpsend.h"
 #include "taskcommon.h"
 
 namespace corvina {
@@ -260,6 +261,11 @@ TaskOutcome SendThread(const LoggerConfig& start, CTaskHost& host, CCommandExcha
     int result = kResultOk;
     QString failure; // a port failure's message
     outcome.lastSpeed = cfg.Link.PortSpeed;
+    if (const QString problem = RawTcpSendProblem(cfg); !problem.isEmpty()) {
+        outcome.result = kResultPortFailure;
+        detail::ShowResultMessage(host, outcome.task, outcome.result, problem);
+        return outcome;
+    }
     try {
         const int port = TaskPortNumber(cfg.Link.PortName);
         bool linesSent = false;

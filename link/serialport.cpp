@@ -1,5 +1,6 @@
 #include "serialport.h"
 
+#include "networkline.h"
 #include "portmap.h"
 
 #include <QDebug>
@@ -59,6 +60,8 @@ void ThrowSerialException(uint32_t error, const QString& device) {
     throw CSerialException(error, device);
 }
 
+CSerialPort::CSerialPort() = default;
+
 CSerialPort::~CSerialPort() {
     Close();
 }
@@ -77,6 +80,17 @@ void CSerialPort::Open(int port, uint32_t baud, SerialParity parity, uint8_t dat
 void CSerialPort::Open(const QString& device, uint32_t baud, SerialParity parity, uint8_t dataBits,
                        SerialStopBits stopBits, SerialFlowControl flow, bool /*overlapped*/) {
     Close();
+
+    if (LooksLikeNetworkUrl(device)) {
+        detail::LineSettings settings;
+        settings.Baud = baud;
+        settings.Parity = parity;
+        settings.DataBits = dataBits;
+        settings.StopBits = stopBits;
+        settings.Flow = flow;
+        OpenNetwork(device, settings);
+        return;
+    }
 
     if (const uint32_t error = detail::PlatformOpen(device.toLocal8Bit(), m_hComm)) {
         m_hComm = detail::kInvalidPortHandle;
@@ -104,7 +118,39 @@ void CSerialPort::Open(const QString& device, uint32_t baud, SerialParity parity
     }
 }
 
+void CSerialPort::OpenNetwork(const QString& url, const detail::LineSettings& settings) {
+    const std::optional<NetworkPortUrl> parsed = ParseNetworkUrl(url);
+    if (!parsed) {
+        TraceAndThrow("CSerialPort::Open, Failed to open the comms port, Error:%d\n", EINVAL, url);
+    }
+    if (const uint32_t error = detail::CNetworkLine::Open(*parsed, m_pNetwork)) {
+        m_pNetwork.reset();
+        TraceAndThrow("CSerialPort::Open, Failed to open the comms port, Error:%d\n", error, url);
+    }
+    m_Timeouts = SerialTimeouts{};
+    if (const uint32_t error = m_pNetwork->ApplyLineSettings(settings)) {
+        TraceAndThrow("CSerialPort::SetState, Failed in call to SetCommState, Error:%d\n", error,
+                      url);
+    }
+}
+
+QString CSerialPort::NetworkUrl() const {
+    return m_pNetwork ? m_pNetwork->Url().Url : QString();
+}
+
+int CSerialPort::NetworkRoundTripMs() const {
+    return m_pNetwork ? m_pNetwork->RoundTripMs() : 0;
+}
+
+QString CSerialPort::FailureDevice() const {
+    return NetworkUrl();
+}
+
 void CSerialPort::Close() {
+    if (m_pNetwork) {
+        m_pNetwork.reset();
+        return;
+    }
     if (!IsOpen()) {
         return;
     }
@@ -129,8 +175,13 @@ uint32_t CSerialPort::ReadEx(void* buf, uint32_t n) {
     Q_ASSERT(IsOpen());
     auto* bytes = static_cast<unsigned char*>(buf);
     const auto start = Clock::now();
-    const uint64_t totalMs =
+    uint64_t totalMs =
         uint64_t{m_Timeouts.ReadTotalTimeoutMultiplier} * n + m_Timeouts.ReadTotalTimeoutConstant;
+    // An answer over the network comes a round trip later than over a
+    // cable; a serial device keeps its time-outs exactly.
+    if (totalMs != 0 && m_pNetwork) {
+        totalMs += uint64_t(m_pNetwork->RoundTripMs());
+    }
     const auto totalDeadline = start + std::chrono::milliseconds(totalMs);
     const auto interval = std::chrono::milliseconds(m_Timeouts.ReadIntervalTimeout);
 
@@ -152,9 +203,12 @@ uint32_t CSerialPort::ReadEx(void* buf, uint32_t n) {
             wait = wait < 0 ? pause : std::min(wait, pause);
         }
         uint32_t chunk = 0;
-        if (const uint32_t error =
-                detail::PlatformRead(m_hComm, bytes + got, n - got, wait, chunk)) {
-            TraceAndThrow("CSerialPort::ReadEx, Failed in call to ReadFileEx, Error:%d\n", error);
+        const uint32_t error =
+            m_pNetwork ? m_pNetwork->Read(bytes + got, n - got, wait, chunk)
+                       : detail::PlatformRead(m_hComm, bytes + got, n - got, wait, chunk);
+        if (error) {
+            TraceAndThrow("CSerialPort::ReadEx, Failed in call to ReadFileEx, Error:%d\n", error,
+                          FailureDevice());
         }
         if (chunk != 0) {
             got += chunk;
@@ -183,9 +237,12 @@ uint32_t CSerialPort::WriteEx(const void* buf, uint32_t n) {
             }
         }
         uint32_t chunk = 0;
-        if (const uint32_t error =
-                detail::PlatformWrite(m_hComm, bytes + put, n - put, wait, chunk)) {
-            TraceAndThrow("CSerialPort::WriteEx, Failed in call to WriteFileEx, Error:%d\n", error);
+        const uint32_t error =
+            m_pNetwork ? m_pNetwork->Write(bytes + put, n - put, wait, chunk)
+                       : detail::PlatformWrite(m_hComm, bytes + put, n - put, wait, chunk);
+        if (error) {
+            TraceAndThrow("CSerialPort::WriteEx, Failed in call to WriteFileEx, Error:%d\n", error,
+                          FailureDevice());
         }
         put += chunk;
     }
@@ -194,15 +251,20 @@ uint32_t CSerialPort::WriteEx(const void* buf, uint32_t n) {
 
 void CSerialPort::PurgeReceiveBuffer() {
     Q_ASSERT(IsOpen());
-    if (const uint32_t error = detail::PlatformPurgeReceive(m_hComm)) {
-        TraceAndThrow("CSerialPort::Purge, Failed in call to PurgeComm, Error:%d\n", error);
+    const uint32_t error =
+        m_pNetwork ? m_pNetwork->PurgeReceive() : detail::PlatformPurgeReceive(m_hComm);
+    if (error) {
+        TraceAndThrow("CSerialPort::Purge, Failed in call to PurgeComm, Error:%d\n", error,
+                      FailureDevice());
     }
 }
 
 void CSerialPort::Flush() {
     Q_ASSERT(IsOpen());
-    if (const uint32_t error = detail::PlatformDrain(m_hComm)) {
-        TraceAndThrow("CSerialPort::Flush, Failed in call to FlushFileBuffers, Error:%d\n", error);
+    const uint32_t error = m_pNetwork ? m_pNetwork->Drain() : detail::PlatformDrain(m_hComm);
+    if (error) {
+        TraceAndThrow("CSerialPort::Flush, Failed in call to FlushFileBuffers, Error:%d\n", error,
+                      FailureDevice());
     }
 }
 

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <exception>
+#include <memory>
 
 namespace corvina {
 
@@ -108,9 +109,13 @@ private:
 // end). Traces go to the debug output only.
 void LinkTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+namespace detail {
+class CNetworkLine;
+}
+
 class CSerialPort {
 public:
-    CSerialPort() = default;
+    CSerialPort();
     virtual ~CSerialPort();
 
     CSerialPort(const CSerialPort&) = delete;
@@ -123,7 +128,10 @@ public:
               bool overlapped = false);
 
     // Closes the port first if it is open, then opens the device exclusively
-    // in raw mode with the given line settings. The transfers always block,
+    // in raw mode with the given line settings. A device that is a network
+    // URL (networkurl.h) connects to that device server instead, which then
+    // sets its serial port's line settings (rfc2217://) or keeps its own
+    // (tcp://); its failures carry the URL as the device. The transfers always block,
     // so `overlapped` changes nothing; it is kept for the callers' sake.
     // Raises kSerialNotFound for a missing device, kSerialAccessDenied for a
     // port another program holds, and EINVAL for a baud rate, data bits,
@@ -138,7 +146,14 @@ public:
     // and the port counts as closed.
     void Close();
 
-    bool IsOpen() const { return m_hComm != detail::kInvalidPortHandle; }
+    bool IsOpen() const { return m_hComm != detail::kInvalidPortHandle || m_pNetwork; }
+
+    // The URL of the open network port; empty for a serial device or a
+    // closed port.
+    QString NetworkUrl() const;
+    // The smallest round trip to the open network port's server in
+    // milliseconds; 0 for a serial device.
+    int NetworkRoundTripMs() const;
 
     // Applies the time-outs to the next transfers (see SerialTimeouts).
     void SetTimeouts(const SerialTimeouts& timeouts);
@@ -159,7 +174,12 @@ public:
     void Flush();
 
 private:
+    void OpenNetwork(const QString& url, const detail::LineSettings& settings);
+    // The device to name in a failure: the network URL, else none.
+    QString FailureDevice() const;
+
     detail::PortHandle m_hComm = detail::kInvalidPortHandle;
+    std::unique_ptr<detail::CNetworkLine> m_pNetwork;
     SerialTimeouts m_Timeouts;
 };
 

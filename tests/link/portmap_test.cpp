@@ -1,5 +1,6 @@
 #include "linktestsupport.h"
 #include "portmap.h"
+#include "portprobe.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,50 @@ TEST(PortsDirectoryTest, VariableOrPerUserConfiguration) {
         qunsetenv("XDG_CONFIG_HOME");
     } else {
         qputenv("XDG_CONFIG_HOME", oldConfigHome);
+    }
+}
+
+// A ports-folder entry may be a text file holding a network URL; the probe
+// must count it without connecting (a device server takes one client), so
+// a URL where nothing listens is still present.
+TEST(NetworkPortEntryTest, UrlFileIsTheDeviceAndCountsAsPresent) {
+    PortsDirectoryFixture ports;
+    const auto write = [&](int port, const QByteArray& text) {
+        QFile file(PortLinkPath(port));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(120, "rfc2217://127.0.0.1:1\n# the station at the dam\n");
+    write(121, "  tcp://[::1]:4001\r\n");
+    write(122, "not a url\n");
+    EXPECT_EQ(PortDevicePath(120), QStringLiteral("rfc2217://127.0.0.1:1"));
+    EXPECT_EQ(PortNetworkUrl(120), QStringLiteral("rfc2217://127.0.0.1:1"));
+    EXPECT_EQ(PortDevicePath(121), QStringLiteral("tcp://[::1]:4001"));
+    // Any other file stays what it was: the entry itself.
+    EXPECT_EQ(PortDevicePath(122), PortLinkPath(122));
+    EXPECT_TRUE(PortNetworkUrl(122).isEmpty());
+
+    EXPECT_EQ(ProbePortError(120), 0u);
+    EXPECT_TRUE(ListPresentPorts().contains(120));
+    EXPECT_TRUE(ListPresentPorts().contains(121));
+    EXPECT_FALSE(ListPresentPorts().contains(122));
+}
+
+TEST(NetworkPortEntryTest, CommandLinePortNames) {
+    QString problem;
+    EXPECT_EQ(PortNameOfArgument(QStringLiteral("COM7"), &problem), QStringLiteral("COM7"));
+    const std::optional<QString> name =
+        PortNameOfArgument(QStringLiteral("rfc2217://10.0.0.5:4001"), &problem);
+    ASSERT_TRUE(name.has_value());
+    const int port = name->mid(3).toInt();
+    EXPECT_GE(port, kFirstSessionPort);
+    EXPECT_EQ(PortDevicePath(port), QStringLiteral("rfc2217://10.0.0.5:4001"));
+    EXPECT_EQ(PortNameOfArgument(QStringLiteral("rfc2217://10.0.0.5:4001"), &problem), name)
+        << "the same URL keeps its number";
+    for (const char* bad : {"COM", "com3", "COM1234", "rfc2217://10.0.0.5", "/dev/ttyUSB0"}) {
+        problem.clear();
+        EXPECT_FALSE(PortNameOfArgument(QString::fromLatin1(bad), &problem).has_value()) << bad;
+        EXPECT_FALSE(problem.isEmpty()) << bad;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "livecommand.h"
 
 #include "cliarguments.h"
+#include "portmap.h"
 
 #include "activity.h"
 #include "csvwriter.h"
@@ -234,10 +235,13 @@ int Live(const QStringList& arguments) {
             seconds = int(n);
         }
     }
-    if (!IsComPortName(port))
-        return LiveUsage(port.isEmpty()
-                             ? QStringLiteral("live needs --port COMn")
-                             : QStringLiteral("'%1' is no port name such as COM3").arg(port));
+    if (port.isEmpty())
+        return LiveUsage(QStringLiteral("live needs --port COMn"));
+    QString portProblem;
+    const std::optional<QString> portName = PortNameOfArgument(port, &portProblem);
+    if (!portName)
+        return LiveUsage(portProblem);
+    port = *portName;
     static const QRegularExpression kSpeed(QStringLiteral("^[1-9][0-9]{1,6}$"));
     if (!kSpeed.match(speed).hasMatch())
         return LiveUsage(QStringLiteral("'%1' is no bit rate such as 115200").arg(speed));

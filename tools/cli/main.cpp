@@ -8,7 +8,6 @@
 // logger holding something else. diff exits like diff(1): 0 same, 1
 // different, 2 trouble.
 #include "activity.h"
-#include "cliarguments.h"
 #include "clockcommand.h"
 #include "configbackup.h"
 #include "configcompare.h"
@@ -20,6 +19,7 @@
 #include "loggerclock.h"
 #include "loggertasks.h"
 #include "portdescription.h"
+#include "portmap.h"
 #include "portprobe.h"
 #include "reportrender.h"
 #include "roundtripcheck.h"
@@ -69,7 +69,8 @@ const char* const kUsage =
     "                   adds, tab-separated: the device, its /dev/serial/by-id name, USB\n"
     "                   vendor:product, interface, manufacturer, product, serial number\n"
     "                   and the programs that hold it open (ports held by another program\n"
-    "                   are listed then too); --json prints the verbose list as JSON\n"
+    "                   are listed then too); a network port shows its URL as the device;\n"
+    "                   --json prints the verbose list as JSON\n"
     "  diff A.txt B.txt [--show-secrets] [--json]\n"
     "  diff A.txt --port COMn [--speed BPS] [--show-secrets] [--json]\n"
     "                   list the fields a send would write differently, one per line:\n"
@@ -111,6 +112,8 @@ const char* const kUsage =
     "Every logger command but live takes --log FILE: the talk with the logger (commands,\n"
     "answers, results, with the time; the SIM PIN and passwords as ****) is appended to FILE,\n"
     "which is created readable by its owner only.\n"
+    "COMn may also be a serial device server's URL: rfc2217://HOST:PORT (the server\n"
+    "takes the bit rate) or tcp://HOST:PORT (raw, at the server's own rate).\n"
     "BPS is the PC's bit rate, 115200 unless given. The logger commands exit with 0 on\n"
     "success, 1 when the logger did not answer, 2 when it did not answer as expected,\n"
     "3 when a send went through but some commands were not acknowledged (listed),\n"
@@ -348,12 +351,14 @@ std::optional<LoggerOptions> ParseLoggerOptions(const QString& command, QStringL
                                         : QStringLiteral("%1 takes exactly one file").arg(command);
         return std::nullopt;
     }
-    if (!IsComPortName(options.port)) {
-        *problem = options.port.isEmpty()
-                       ? QStringLiteral("%1 needs --port COMn").arg(command)
-                       : QStringLiteral("'%1' is no port name such as COM3").arg(options.port);
+    if (options.port.isEmpty()) {
+        *problem = QStringLiteral("%1 needs --port COMn").arg(command);
         return std::nullopt;
     }
+    const std::optional<QString> portName = PortNameOfArgument(options.port, problem);
+    if (!portName)
+        return std::nullopt;
+    options.port = *portName;
     static const QRegularExpression kSpeed(QStringLiteral("^[1-9][0-9]{1,6}$"));
     if (!kSpeed.match(options.speed).hasMatch()) {
         *problem = QStringLiteral("'%1' is no bit rate such as 115200").arg(options.speed);

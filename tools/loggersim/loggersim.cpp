@@ -250,6 +250,7 @@ bool LoggerSim::Start(int portNumber, QString* error) {
         slavePath_ = QString::fromLocal8Bit(name);
         linkPath_ = link;
         commands_.clear();
+        speeds_.clear();
         service_ = false;
         saveCount_ = 0;
         commandsSinceFaults_ = 0;
@@ -300,6 +301,7 @@ QList<QByteArray> LoggerSim::ReceivedCommands() const {
 void LoggerSim::ClearReceivedCommands() {
     std::lock_guard lock(mutex_);
     commands_.clear();
+    speeds_.clear();
 }
 
 bool LoggerSim::WaitForCommands(qsizetype count, int timeoutMs) const {
@@ -524,6 +526,7 @@ void LoggerSim::Feed(const char* data, qsizetype size) {
             {
                 std::lock_guard lock(mutex_);
                 commands_.append(lastCommand_);
+                speeds_.append(PcSpeed());
             }
             commandsChanged_.notify_all();
             HandleLine(line);
@@ -534,11 +537,24 @@ void LoggerSim::Feed(const char* data, qsizetype size) {
             {
                 std::lock_guard lock(mutex_);
                 commands_.append(pending_);
+                speeds_.append(PcSpeed());
             }
             commandsChanged_.notify_all();
             pending_.clear();
         }
     }
+}
+
+int LoggerSim::PcSpeed() const {
+    termios tio{};
+    if (::tcgetattr(slaveFd_, &tio) != 0)
+        return 0;
+    return CodeToSpeed(::cfgetospeed(&tio));
+}
+
+QList<int> LoggerSim::ReceivedSpeeds() const {
+    std::lock_guard lock(mutex_);
+    return speeds_;
 }
 
 bool LoggerSim::PcSpeedMatches() const {

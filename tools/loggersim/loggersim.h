@@ -84,6 +84,9 @@ public:
 
     // Every command received since Start(), its exact bytes with terminator.
     QList<QByteArray> ReceivedCommands() const;
+    // The PC's line speed (read from the pseudo-terminal) at the arrival of
+    // each command of ReceivedCommands(); 0 where it could not be read.
+    QList<int> ReceivedSpeeds() const;
     void ClearReceivedCommands();
     // Waits until at least count commands are logged; false on time-out.
     bool WaitForCommands(qsizetype count, int timeoutMs) const;
@@ -135,6 +138,7 @@ private:
     void SetClockFromConfigLocked(bool date, bool time);
     QDateTime ClockLocked(qint64 pcMs) const;
     void SetClockLocked(const QDateTime& clock, qint64 pcMs);
+    int PcSpeed() const;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable commandsChanged_;
@@ -146,6 +150,7 @@ private:
     double clockOffsetMs_ = 0;
     qint64 clockRefMs_ = 0;
     double clockDriftPpm_ = 0;
+    QList<int> speeds_; // one per command
     int lineSpeed_ = 115200;
     bool service_ = false;
     int saveCount_ = 0;
