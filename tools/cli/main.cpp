@@ -11,11 +11,13 @@
 #include "configbackup.h"
 #include "configcompare.h"
 #include "configreport.h"
+#include "historycommand.h"
 #include "livecommand.h"
 #include "loggertasks.h"
 #include "portdescription.h"
 #include "portprobe.h"
 #include "reportrender.h"
+#include "restorecommand.h"
 #include "sessionlog.h"
 #include "tessarsetupdoc.h"
 
@@ -83,13 +85,22 @@ const char* const kUsage =
     "                   Date, Time and the columns of FILE's outputs; --csv FILE also\n"
     "                   records them; ends after N seconds or at Ctrl+C with 0\n"
     "\n"
+    "%HISTORY%"
+    "\n"
     "Every logger command takes --log FILE: the talk with the logger (commands, answers,\n"
-    "results, with the time) is appended to FILE.\n"
+    "results, with the time) is appended to FILE. Each records what it read or sent in\n"
+    "the station history (--history DIR, else ~/.local/share/CorvinaSetup/history)\n"
+    "unless given --no-history.\n"
     "BPS is the PC's bit rate, 115200 unless given. The logger commands exit with 0 on\n"
     "success, 1 when the logger did not answer, 2 when it did not answer as expected,\n"
     "3 when a send went through but some commands were not acknowledged (listed),\n"
     "4 when a verified send found the logger holding something else,\n"
     "5 when another program holds the port and 6 on any other port failure.\n";
+
+QString UsageText() {
+    return QString::fromUtf8(kUsage).replace(QStringLiteral("%HISTORY%"),
+                                             QString::fromUtf8(kHistoryUsage));
+}
 
 void Error(const QString& text) {
     std::fprintf(stderr, "corvinasetup-cli: %s\n", qPrintable(text));
@@ -98,7 +109,7 @@ void Error(const QString& text) {
 int Usage(const QString& problem = {}) {
     if (!problem.isEmpty())
         Error(problem);
-    std::fputs(kUsage, stderr);
+    std::fputs(qPrintable(UsageText()), stderr);
     return kExitUsage;
 }
 
@@ -219,6 +230,7 @@ struct LoggerOptions {
     QString backupDir; // empty: no backup
     QString logFile;   // empty: no transcript
     std::shared_ptr<CSessionLog> log;
+    HistoryChoice history;
 };
 
 // The options beyond --port and --speed that a logger command takes.
@@ -229,6 +241,8 @@ std::optional<LoggerOptions> ParseLoggerOptions(const QString& command, QStringL
                                                 int positionalCount, unsigned allowed,
                                                 QString* problem) {
     LoggerOptions options;
+    if (!TakeHistoryOptions(args, options.history, problem))
+        return std::nullopt;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
         if (arg == QLatin1String("--port") || arg == QLatin1String("--speed")) {
@@ -328,8 +342,11 @@ void NewConfiguration(LoggerConfig& cfg, const LoggerOptions& options) {
 // it under the folder before anything is overwritten. Returns 0 to go on,
 // else the status to exit with: the retrieve's, or 73 for a copy that could
 // not be written.
-int BackUp(const LoggerOptions& options, BackupReason reason) {
-    if (options.backupDir.isEmpty())
+// A restore reads the backup also without --backup, for the history; the
+// logger's serial number goes to *serialNumber.
+int BackUp(const LoggerOptions& options, BackupReason reason, QString* serialNumber = nullptr,
+           bool always = false) {
+    if (options.backupDir.isEmpty() && !always)
         return kExitOk;
     const QDateTime startedAt = QDateTime::currentDateTime();
     LoggerConfig logger;
@@ -341,6 +358,14 @@ int BackUp(const LoggerOptions& options, BackupReason reason) {
                              "nothing was changed"));
         return outcome.result;
     }
+    RecordJob(options.history,
+              FactsOfJob(reason == BackupReason::BeforeSend ? HistoryJob::BackupBeforeSend
+                                                            : HistoryJob::BackupBeforeReset,
+                         options.port, outcome.result, logger));
+    if (serialNumber)
+        *serialNumber = logger.System.SN;
+    if (options.backupDir.isEmpty())
+        return kExitOk;
     const QString path = BackupFilePath(options.backupDir, logger.System.SN, startedAt, reason);
     QString error;
     if (!WriteBackup(logger, path, &error)) {
@@ -349,6 +374,71 @@ int BackUp(const LoggerOptions& options, BackupReason reason) {
     }
     Error(QStringLiteral("backup of the logger's configuration: %1").arg(path));
     return kExitOk;
+}
+
+// Sends cfg with the options of send: the backup read, the send, the
+// verify read, and their records in the history. A restore names the
+// logger it is meant for in restoreOf and needs its backup read.
+int SendConfiguration(LoggerConfig& cfg, std::optional<LoggerOptions> options,
+                      const QString& restoreOf = {}) {
+    cfg.Link.PortName = options->port;
+    cfg.Link.PortSpeed = options->speed;
+    cfg.Link.SetSystemTime = options->setTime ? 1 : 0;
+    const bool restore = !restoreOf.isEmpty();
+    QString serialNumber;
+    if (const int backup = BackUp(*options, BackupReason::BeforeSend, &serialNumber, restore);
+        backup != kExitOk)
+        return backup;
+    if (restore && !serialNumber.isEmpty() &&
+        BackupFolderName(serialNumber) != BackupFolderName(restoreOf)) {
+        Error(QStringLiteral("the logger on %1 is %2, not %3; nothing was sent")
+                  .arg(options->port, serialNumber, restoreOf));
+        return kResultNotExpected;
+    }
+    const TaskOutcome outcome = RunTask(LoggerTaskKind::Send, cfg, *options);
+    const int sendStatus = outcome.result == kResultOk && !outcome.noResponseList.isEmpty()
+                               ? kExitUnanswered
+                               : outcome.result;
+    JobFacts sent =
+        FactsOfJob(restore ? HistoryJob::Restore : HistoryJob::Send, options->port, outcome.result,
+                   cfg, serialNumber.isEmpty() ? restoreOf : serialNumber);
+    sent.unansweredCommands = int(outcome.noResponseList.count(QLatin1Char('\n')));
+    if (!options->verify || !outcome.pastHandshake) {
+        RecordJob(options->history, sent);
+        return sendStatus;
+    }
+
+    // The logger may hold some of the lines even when the send failed later
+    // on: read back what it holds, at the speed its link has now.
+    LoggerOptions readBackOptions = *options;
+    readBackOptions.speed = outcome.lastSpeed;
+    LoggerConfig logger;
+    NewConfiguration(logger, readBackOptions);
+    const TaskOutcome readBack =
+        RunTask(LoggerTaskKind::Retrieve, logger, *options, QStringLiteral("verify"));
+    if (readBack.result != kResultOk) {
+        if (outcome.result != kResultOk)
+            return sendStatus;
+        RecordJob(options->history, sent);
+        Error(QStringLiteral("the send went through, but the configuration could not be read back "
+                             "to verify it"));
+        return readBack.result;
+    }
+    const ConfigComparison comparison = CompareConfigs(cfg, logger, readBack.reported.get());
+    ReportNotReported(comparison);
+    sent.serialNumber = logger.System.SN;
+    sent.verified = true;
+    sent.differences = int(comparison.differences.size());
+    RecordJob(options->history, sent);
+    RecordJob(options->history,
+              FactsOfJob(HistoryJob::Verify, options->port, readBack.result, logger));
+    if (comparison.Same()) {
+        return sendStatus;
+    }
+    Error(QStringLiteral("the logger holds something else than was sent:"));
+    for (const FieldDifference& d : comparison.differences)
+        std::fprintf(stderr, "%s\n", qPrintable(DifferenceLine(d)));
+    return outcome.result != kResultOk ? sendStatus : kExitNotVerified;
 }
 
 int Send(const QStringList& args) {
@@ -363,42 +453,24 @@ int Send(const QStringList& args) {
     CTessarSetupDoc doc(cfg);
     if (!OpenInput(doc, options->positional[0]))
         return kExitNoInput;
-    cfg.Link.PortName = options->port;
-    cfg.Link.PortSpeed = options->speed;
-    cfg.Link.SetSystemTime = options->setTime ? 1 : 0;
-    if (const int backup = BackUp(*options, BackupReason::BeforeSend); backup != kExitOk)
-        return backup;
-    const TaskOutcome outcome = RunTask(LoggerTaskKind::Send, cfg, *options);
-    const int sendStatus = outcome.result == kResultOk && !outcome.noResponseList.isEmpty()
-                               ? kExitUnanswered
-                               : outcome.result;
-    if (!options->verify || !outcome.pastHandshake)
-        return sendStatus;
+    return SendConfiguration(cfg, std::move(options));
+}
 
-    // The logger may hold some of the lines even when the send failed later
-    // on: read back what it holds, at the speed its link has now.
-    LoggerOptions readBackOptions = *options;
-    readBackOptions.speed = outcome.lastSpeed;
-    LoggerConfig logger;
-    NewConfiguration(logger, readBackOptions);
-    const TaskOutcome readBack =
-        RunTask(LoggerTaskKind::Retrieve, logger, *options, QStringLiteral("verify"));
-    if (readBack.result != kResultOk) {
-        if (outcome.result != kResultOk)
-            return sendStatus;
-        Error(QStringLiteral("the send went through, but the configuration could not be read back "
-                             "to verify it"));
-        return readBack.result;
-    }
-    const ConfigComparison comparison = CompareConfigs(cfg, logger, readBack.reported.get());
-    ReportNotReported(comparison);
-    if (comparison.Same()) {
-        return sendStatus;
-    }
-    Error(QStringLiteral("the logger holds something else than was sent:"));
-    for (const FieldDifference& d : comparison.differences)
-        std::fprintf(stderr, "%s\n", qPrintable(DifferenceLine(d)));
-    return outcome.result != kResultOk ? sendStatus : kExitNotVerified;
+// restore SN REV --port COMn ...: the version from the history, sent as send
+// sends a file.
+int RestoreVersion(const QString& serialNumber, const QByteArray& script, const QStringList& args) {
+    QString problem;
+    auto options = ParseLoggerOptions(QStringLiteral("restore"), args, 0,
+                                      kSetTime | kVerify | kBackup, &problem);
+    if (!options)
+        return Usage(problem);
+    if (!OpenSessionLog(*options))
+        return kExitCantCreate;
+    LoggerConfig cfg;
+    CTessarSetupDoc doc(cfg);
+    doc.OnNewDocument();
+    LoadConfigFromBytes(cfg, script);
+    return SendConfiguration(cfg, std::move(options), serialNumber);
 }
 
 // diff A B, or diff A --port COMn: every failure is trouble (2), as in diff(1).
@@ -440,6 +512,8 @@ int Diff(const QStringList& args) {
         RunTask(LoggerTaskKind::Retrieve, logger, *options, QStringLiteral("compare"));
     if (outcome.result != kResultOk)
         return kDiffTrouble;
+    RecordJob(options->history,
+              FactsOfJob(HistoryJob::Compare, options->port, outcome.result, logger));
     const ConfigComparison comparison = CompareConfigs(file, logger, outcome.reported.get());
     ReportNotReported(comparison);
     for (const FieldDifference& d : comparison.differences)
@@ -486,6 +560,8 @@ int Retrieve(const QStringList& args) {
         Error(error);
         return kExitCantCreate;
     }
+    RecordJob(options->history,
+              FactsOfJob(HistoryJob::Retrieve, options->port, outcome.result, cfg));
     if (options->info)
         PrintLoggerInfo(cfg);
     return kExitOk;
@@ -555,8 +631,12 @@ int main(int argc, char** argv) {
         return corvina::Reset(args);
     if (command == QLatin1String("live"))
         return corvina::Live(args);
+    if (command == QLatin1String("history"))
+        return corvina::HistoryCommand(args);
+    if (command == QLatin1String("restore"))
+        return corvina::Restore(args, corvina::RestoreVersion);
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
-        std::fputs(corvina::kUsage, stdout);
+        std::fputs(qPrintable(corvina::UsageText()), stdout);
         return corvina::kExitOk;
     }
     return corvina::Usage(QStringLiteral("unknown command '%1'").arg(command));
