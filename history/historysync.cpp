@@ -49,15 +49,6 @@ int PushUpdate(const char* ref, const char* status, void* payload) {
     return 0;
 }
 
-QString LoggerOfMessage(const char* message) {
-    const char* found = std::strstr(message, "\nLogger: ");
-    if (!found)
-        return {};
-    found += 9;
-    const char* end = std::strchr(found, '\n');
-    return QString::fromUtf8(found, end ? end - found : qsizetype(std::strlen(found)));
-}
-
 // The time of the newest commit after base on tip's side that recorded the
 // logger in folder; 0 when none did.
 git_time_t NewestChange(git_repository* repo, const git_oid* tip, const git_oid* base,
@@ -76,7 +67,7 @@ git_time_t NewestChange(git_repository* repo, const git_oid* tip, const git_oid*
         if (git_commit_lookup(&c, repo, &oid) != 0)
             continue;
         const CommitPtr commit(c);
-        const QString sn = LoggerOfMessage(git_commit_message(c));
+        const QString sn = CommitTrailer(git_commit_message(c), "Logger");
         if (!sn.isEmpty() && BackupFolderName(sn) == folder)
             return git_commit_author(c)->when.time;
     }

@@ -2,6 +2,7 @@
 
 #include "configbackup.h"
 #include "configparser.h"
+#include "historyindex.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,36 +64,17 @@ CommitPtr HeadCommit(git_repository* repo, int* code = nullptr) {
     return CommitPtr(rc == 0 ? reinterpret_cast<git_commit*>(obj) : nullptr);
 }
 
-// The value of "Key: value" in a commit message's trailers.
-QString Trailer(const char* message, const char* key) {
-    const QByteArray needle = QByteArray("\n") + key + ": ";
-    const char* found = std::strstr(message, needle.constData());
-    if (!found)
-        return {};
-    found += needle.size();
-    const char* end = std::strchr(found, '\n');
-    return QString::fromUtf8(found, end ? end - found : qsizetype(std::strlen(found)));
-}
-
-QString Subject(const git_commit* commit) {
-    const char* summary = git_commit_summary(const_cast<git_commit*>(commit));
-    return summary ? QString::fromUtf8(summary) : QString();
-}
-
-QString AuthorText(const git_commit* commit) {
-    const git_signature* a = git_commit_author(commit);
-    return QString::fromUtf8(a->name);
-}
-
-QDateTime AuthorTime(const git_commit* commit) {
-    const git_signature* a = git_commit_author(commit);
-    return GitTime(a->when.time, a->when.offset);
-}
-
 QString FullName(const passwd* pw) {
     if (!pw || !pw->pw_gecos)
         return {};
     return QString::fromLocal8Bit(pw->pw_gecos).section(QLatin1Char(','), 0, 0).trimmed();
+}
+
+QString TaskOf(const HistoryRecord& record) {
+    for (const auto& [key, value] : record.trailers)
+        if (key == QLatin1String("Task"))
+            return value;
+    return {};
 }
 
 bool MakePrivateFolder(const QString& path) {
@@ -106,6 +88,16 @@ bool MakePrivateFolder(const QString& path) {
 }
 
 } // namespace
+
+QString CommitTrailer(const char* message, const char* key) {
+    const QByteArray needle = QByteArray("\n") + key + ": ";
+    const char* found = std::strstr(message, needle.constData());
+    if (!found)
+        return {};
+    found += needle.size();
+    const char* end = std::strchr(found, '\n');
+    return QString::fromUtf8(found, end ? end - found : qsizetype(std::strlen(found)));
+}
 
 QString GitErrorText(const QString& what) {
     const git_error* e = git_error_last();
@@ -353,6 +345,10 @@ RecordResult CStationHistory::Record(const HistoryRecord& record, const HistoryA
                           message.toUtf8().constData(), tree.get(), head ? 1 : 0, parents) != 0)
         return fail(QStringLiteral("The station history's commit cannot be written"));
 
+    AppendToHistoryIndex(m_repo, head ? git_commit_id(head.get()) : nullptr, &commit,
+                         {OidText(&commit), when, record.serialNumber, TaskOf(record), author.name,
+                          record.subject.trimmed().section(QLatin1Char('\n'), 0, 0)});
+
     // Index and working tree follow for this one file.
     git_checkout_options options;
     git_checkout_options_init(&options, GIT_CHECKOUT_OPTIONS_VERSION);
@@ -419,36 +415,21 @@ std::optional<std::vector<LoggerHistorySummary>> CStationHistory::Loggers(QStrin
         list.push_back(summary);
     }
 
-    // The newest commit of each logger, walking back from the head until
-    // every logger has one.
-    git_revwalk* walkRaw = nullptr;
-    if (git_revwalk_new(&walkRaw, m_repo) != 0)
-        return fail(QStringLiteral("The station history cannot be read"));
-    const WalkPtr walk(walkRaw);
-    git_revwalk_sorting(walkRaw, GIT_SORT_TIME);
-    git_revwalk_push_head(walkRaw);
+    // The newest commit of each logger.
+    const auto commits = LoadHistoryIndex(m_repo, error);
+    if (!commits)
+        return std::nullopt;
     size_t missing = list.size();
-    git_oid oid;
-    while (missing > 0 && git_revwalk_next(&oid, walkRaw) == 0) {
-        git_commit* c = nullptr;
-        if (git_commit_lookup(&c, m_repo, &oid) != 0)
+    for (auto it = commits->rbegin(); missing > 0 && it != commits->rend(); ++it) {
+        const auto found = byFolder.constFind(BackupFolderName(it->serialNumber));
+        if (found == byFolder.constEnd() || !list[*found].commitId.isEmpty())
             continue;
-        const CommitPtr commit(c);
-        if (git_commit_parentcount(c) > 1)
-            continue;
-        const char* message = git_commit_message(c);
-        const QString sn = Trailer(message, "Logger");
-        if (sn.isEmpty())
-            continue;
-        const auto it = byFolder.constFind(BackupFolderName(sn));
-        if (it == byFolder.constEnd() || !list[*it].commitId.isEmpty())
-            continue;
-        LoggerHistorySummary& s = list[*it];
-        s.serialNumber = sn;
-        s.commitId = OidText(&oid);
-        s.when = AuthorTime(c);
-        s.task = Trailer(message, "Task");
-        s.author = AuthorText(c);
+        LoggerHistorySummary& s = list[*found];
+        s.serialNumber = it->serialNumber;
+        s.commitId = it->id;
+        s.when = it->when;
+        s.task = it->task;
+        s.author = it->author;
         --missing;
     }
     std::sort(list.begin(), list.end(),
@@ -469,34 +450,19 @@ std::optional<std::vector<HistoryVersion>> CStationHistory::Versions(const QStri
         return std::nullopt;
     }
     const QString folder = BackupFolderName(serialNumber);
-    git_revwalk* walkRaw = nullptr;
-    if (git_revwalk_new(&walkRaw, m_repo) != 0) {
-        if (error)
-            *error = GitErrorText(QStringLiteral("The station history cannot be read"));
+    const auto commits = LoadHistoryIndex(m_repo, error);
+    if (!commits)
         return std::nullopt;
-    }
-    const WalkPtr walk(walkRaw);
-    git_revwalk_sorting(walkRaw, GIT_SORT_TIME);
-    git_revwalk_push_head(walkRaw);
-    git_oid oid;
-    while (git_revwalk_next(&oid, walkRaw) == 0) {
-        git_commit* c = nullptr;
-        if (git_commit_lookup(&c, m_repo, &oid) != 0)
-            continue;
-        const CommitPtr commit(c);
-        if (git_commit_parentcount(c) > 1)
-            continue;
-        const char* message = git_commit_message(c);
-        const QString sn = Trailer(message, "Logger");
-        if (sn.isEmpty() || BackupFolderName(sn) != folder)
+    for (auto it = commits->rbegin(); it != commits->rend(); ++it) {
+        if (BackupFolderName(it->serialNumber) != folder)
             continue;
         HistoryVersion v;
-        v.commitId = OidText(&oid);
+        v.commitId = it->id;
         v.shortId = v.commitId.left(8);
-        v.when = AuthorTime(c);
-        v.author = AuthorText(c);
-        v.subject = Subject(c);
-        v.task = Trailer(message, "Task");
+        v.when = it->when;
+        v.author = it->author;
+        v.subject = it->subject;
+        v.task = it->task;
         list.push_back(v);
     }
     return list;

@@ -128,6 +128,10 @@ QString DefaultHistoryRoot();
 // The last libgit2 error as text, after what.
 QString GitErrorText(const QString& what);
 
+// The value of the trailer "key: value" in a commit message; empty when
+// the message has none.
+QString CommitTrailer(const char* message, const char* key);
+
 // The commit time as a date and time in the commit's own offset.
 QDateTime GitTime(long long seconds, int offsetMinutes);
 

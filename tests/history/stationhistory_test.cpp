@@ -151,6 +151,16 @@ TEST_F(StationHistoryTest, ListsLoggersAndTheirVersionsNewestFirst) {
     // Before the pier was recorded, it had no file.
     EXPECT_FALSE(history.FileAt("2/7", (*versions)[1].shortId, &error));
     EXPECT_TRUE(history.Versions("99999999", &error)->empty());
+
+    // A commit made with git itself counts as well; a history rewritten
+    // by hand is listed as it now is.
+    Git({"-c", "user.name=Hand", "-c", "user.email=h@example.org", "commit", "-q",
+         "--allow-empty", "-m", "By hand\n\nTask: note\nLogger: 12340612"});
+    EXPECT_EQ(history.Versions("12340612", &error)->size(), 3u);
+    EXPECT_EQ(history.Loggers(&error)->at(0).author, "Hand");
+    Git({"reset", "-q", "--hard", "HEAD~2"});
+    EXPECT_EQ(history.Loggers(&error)->size(), 1u);
+    EXPECT_EQ(history.Versions("12340612", &error)->size(), 2u);
 }
 
 TEST_F(StationHistoryTest, ARepositoryThatCannotBeMadeIsAMessage) {
