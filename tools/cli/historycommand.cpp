@@ -2,7 +2,7 @@
 
 #include "configbackup.h"
 #include "historydiff.h"
-#include "historyimport.h"
+#include "historyjob.h"
 #include "historysync.h"
 #include "stationhistory.h"
 
@@ -139,33 +139,13 @@ bool TakeHistoryOptions(QStringList& args, HistoryChoice& choice, QString* probl
 }
 
 void RecordJob(const HistoryChoice& choice, const JobFacts& facts) {
-    if (choice.off || facts.result != 0)
+    if (choice.off)
         return;
-    QString why;
-    const auto record = HistoryRecordForJob(facts, &why);
-    if (!record) {
-        Say(QStringLiteral("history: %1").arg(why));
-        return;
-    }
-    const QString root = RootOf(choice);
-    const bool firstUse = !QDir(root).exists();
-    CStationHistory history(root);
-    QString error;
-    if (!history.Open(&error)) {
-        Say(QStringLiteral("history: %1 The job goes on without it.").arg(error));
-        return;
-    }
-    const HistoryAuthor author = history.DefaultAuthor();
-    if (firstUse && choice.root.isEmpty()) {
-        const ImportResult imported = ImportBackups(history, DefaultBackupRoot(), author);
-        for (const QString& e : imported.errors)
-            Say(QStringLiteral("history: backup not taken in: %1").arg(e));
-    }
-    const RecordResult result = history.Record(*record, author);
-    if (result.status == RecordStatus::Failed)
-        Say(QStringLiteral("history: %1 The job goes on without it.").arg(result.error));
-    else if (!result.error.isEmpty())
-        Say(QStringLiteral("history: %1").arg(result.error));
+    // Only the default repository is the program's, whose backups it takes in.
+    const JobRecordOutcome outcome =
+        RecordJobInHistory(RootOf(choice), facts, choice.root.isEmpty());
+    for (const QString& line : outcome.warning.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        Say(QStringLiteral("history: %1").arg(line));
 }
 
 std::optional<QByteArray> HistoryVersionFile(const HistoryChoice& choice, const QString& sn,
