@@ -1,5 +1,5 @@
 // The program's safety net against the simulated logger: a backup of what the
-// logger holds is written before a Send, the configuration is read back and
+// logger holds is recorded in the station history before a Send, the configuration is read back and
 // compared after it, and "Compare with Logger" lists the differences in a
 // dialog from which the forms can take the logger's configuration.
 #include "activity.h"
@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -40,7 +42,8 @@ private Q_SLOTS:
     }
     void cleanup() { StopProgram(); }
 
-    void backupIsWrittenBeforeASend();
+    void backupIsRecordedBeforeASend();
+    void retrieveSaysHowTheLoggerComparesWithItsHistory();
     void aBackupThatCannotBeWrittenStopsTheSend();
     void helpOpensTheBackupsFolder();
     void aFailedBackupAsksBeforeSending_data();
@@ -51,6 +54,12 @@ private Q_SLOTS:
     void compareListsTheDifferences();
 
 private:
+    static QByteArray Git(const QString& repo, const QStringList& args) {
+        QProcess git;
+        git.start("git", QStringList{"-C", repo} + args);
+        git.waitForFinished(60000);
+        return git.readAllStandardOutput();
+    }
     CSafetyCommands* Safety() const { return m_fx->Frame()->findChild<CSafetyCommands*>(); }
     void Send() {
         auto* form = static_cast<CConfigFormView*>(m_fx->Frame()->GetActiveView());
@@ -66,20 +75,23 @@ private:
     }
 };
 
-void TestProgramSafety::backupIsWrittenBeforeASend() {
+void TestProgramSafety::backupIsRecordedBeforeASend() {
     Safety()->SetVerifyAfterSend(false);
     Send();
     QCOMPARE(ActivityFlags.load(), uint32_t(kActivitySend));
     QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 30000);
     QCOMPARE(m_sim.Config().System.Name, QStringLiteral("Hut 5"));
 
-    const QDir folder(m_fx->Path("data/CorvinaSetup/backups/12340612"));
-    const QStringList files = folder.entryList(QDir::Files);
-    QCOMPARE(files.size(), qsizetype(1));
-    QVERIFY2(files[0].endsWith("-before-send.txt"), qPrintable(files[0]));
-    QFile backup(folder.filePath(files[0]));
-    QVERIFY(backup.open(QIODevice::ReadOnly));
-    QVERIFY(backup.readAll().contains("\r\nName Hut 4\r\n"));
+    // The backup and the send are versions in the station history; the
+    // backups folder is no longer written.
+    const QString history = m_fx->Path("data/CorvinaSetup/history");
+    QCOMPARE(Git(history, {"log", "--format=%s", "--", "loggers/12340612/config.txt"}),
+             QByteArray("Send from COM7: not verified\nBackup before send from COM7\n"));
+    QVERIFY(Git(history, {"show", "HEAD~1:loggers/12340612/config.txt"})
+                .contains("\r\nName Hut 4\r\n"));
+    QVERIFY(
+        Git(history, {"show", "HEAD:loggers/12340612/config.txt"}).contains("\r\nName Hut 5\r\n"));
+    QVERIFY(!QDir(m_fx->Path("data/CorvinaSetup/backups")).exists());
     // The whole read came before the first configuration line.
     QVERIFY(FirstCommand("System?") >= 0);
     QVERIFY(FirstCommand("System?") < FirstCommand("Name "));
@@ -96,8 +108,31 @@ void TestProgramSafety::backupIsWrittenBeforeASend() {
     QVERIFY(transcript.contains(" > Name Hut 5\\r\n"));
 }
 
+void TestProgramSafety::retrieveSaysHowTheLoggerComparesWithItsHistory() {
+    auto* form = static_cast<CConfigFormView*>(m_fx->Frame()->GetActiveView());
+    const auto retrieve = [&] {
+        QTest::mouseClick(form->Item<QPushButton>(form->LinkIds().retrieve), Qt::LeftButton);
+        if (!QTest::qWaitFor([] { return ActivityFlags.load() == 0u; }, 30000))
+            return QStringLiteral("(the retrieve did not end)");
+        return m_fx->Frame()->statusBar()->currentMessage();
+    };
+    QCOMPARE(retrieve(), QStringLiteral("Logger 12340612: first version of 12340612 recorded"));
+    QString status = retrieve();
+    QVERIFY2(status.startsWith("Logger 12340612: unchanged since ") &&
+                 status.contains(", recorded by "),
+             qPrintable(status));
+    LoggerConfig changed = m_sim.Config();
+    changed.System.Name = QStringLiteral("Hut 9");
+    changed.System.MeasInterval = 77;
+    m_sim.SetConfig(changed);
+    status = retrieve();
+    QVERIFY2(status.startsWith("Logger 12340612: changed since ") && status.endsWith(": 2 fields"),
+             qPrintable(status));
+    QVERIFY(m_fx->messages.empty());
+}
+
 void TestProgramSafety::aBackupThatCannotBeWrittenStopsTheSend() {
-    // A file where the backups folder would be made.
+    // A file where the history and the backups folder would be made.
     QVERIFY(QDir().mkpath(m_fx->Path("data")));
     QFile blocker(m_fx->Path("data/CorvinaSetup"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
