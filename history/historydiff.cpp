@@ -10,10 +10,7 @@ namespace {
 
 LoggerConfig Read(const QByteArray& bytes) {
     LoggerConfig cfg;
-    QByteArray copy = bytes;
-    QBuffer in(&copy);
-    in.open(QIODevice::ReadOnly);
-    LoadConfigScript(cfg, in);
+    LoadHistoryFile(cfg, bytes);
     return cfg;
 }
 
@@ -22,6 +19,13 @@ QString Masked(const QString& value) {
 }
 
 } // namespace
+
+void LoadHistoryFile(LoggerConfig& cfg, const QByteArray& script) {
+    QByteArray copy = script;
+    QBuffer in(&copy);
+    in.open(QIODevice::ReadOnly);
+    LoadConfigScript(cfg, in);
+}
 
 bool IsSecretField(const QString& where, const QString& field) {
     static const char* const kSecrets[] = {"ModemPIN", "Password", "PasswordConfig", "PasswordApn"};

@@ -16,6 +16,10 @@ namespace corvina {
 // text.
 std::vector<FieldDifference> HistoryDifferences(const QByteArray& first, const QByteArray& second);
 
+// Reads a version's file into cfg as opening the file would: every field
+// the file names is written, the others keep their values.
+void LoadHistoryFile(LoggerConfig& cfg, const QByteArray& script);
+
 // True for the fields whose values are never shown.
 bool IsSecretField(const QString& where, const QString& field);
 

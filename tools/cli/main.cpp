@@ -12,6 +12,7 @@
 #include "configcompare.h"
 #include "configreport.h"
 #include "historycommand.h"
+#include "historydiff.h"
 #include "livecommand.h"
 #include "loggertasks.h"
 #include "portdescription.h"
@@ -469,7 +470,7 @@ int RestoreVersion(const QString& serialNumber, const QByteArray& script, const 
     LoggerConfig cfg;
     CTessarSetupDoc doc(cfg);
     doc.OnNewDocument();
-    LoadConfigFromBytes(cfg, script);
+    LoadHistoryFile(cfg, script);
     return SendConfiguration(cfg, std::move(options), serialNumber);
 }
 

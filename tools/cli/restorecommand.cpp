@@ -1,20 +1,10 @@
 #include "restorecommand.h"
 
 #include "historycommand.h"
-#include "tessarsetupdoc.h"
-
-#include <QBuffer>
 
 #include <cstdio>
 
 namespace corvina {
-
-void LoadConfigFromBytes(LoggerConfig& cfg, const QByteArray& script) {
-    QByteArray copy = script;
-    QBuffer in(&copy);
-    in.open(QIODevice::ReadOnly);
-    LoadConfigScript(cfg, in);
-}
 
 int Restore(const QStringList& arguments, RestoreSender send) {
     QStringList args = arguments;

@@ -20,7 +20,4 @@ using RestoreSender = int (*)(const QString& serialNumber, const QByteArray& scr
 // version cannot be read.
 int Restore(const QStringList& args, RestoreSender send);
 
-// Reads a configuration file's bytes into cfg as opening the file would.
-void LoadConfigFromBytes(LoggerConfig& cfg, const QByteArray& script);
-
 } // namespace corvina
