@@ -154,8 +154,8 @@ TEST_F(StationHistoryTest, ListsLoggersAndTheirVersionsNewestFirst) {
 
     // A commit made with git itself counts as well; a history rewritten
     // by hand is listed as it now is.
-    Git({"-c", "user.name=Hand", "-c", "user.email=h@example.org", "commit", "-q",
-         "--allow-empty", "-m", "By hand\n\nTask: note\nLogger: 12340612"});
+    Git({"-c", "user.name=Hand", "-c", "user.email=h@example.org", "commit", "-q", "--allow-empty",
+         "-m", "By hand\n\nTask: note\nLogger: 12340612"});
     EXPECT_EQ(history.Versions("12340612", &error)->size(), 3u);
     EXPECT_EQ(history.Loggers(&error)->at(0).author, "Hand");
     Git({"reset", "-q", "--hard", "HEAD~2"});
