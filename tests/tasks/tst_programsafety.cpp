@@ -8,12 +8,12 @@
 #include "programloggertest.h"
 #include "safetycommands.h"
 #include "simanswers.h"
+#include "stationhistory.h"
 #include "view.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -54,12 +54,6 @@ private Q_SLOTS:
     void compareListsTheDifferences();
 
 private:
-    static QByteArray Git(const QString& repo, const QStringList& args) {
-        QProcess git;
-        git.start("git", QStringList{"-C", repo} + args);
-        git.waitForFinished(60000);
-        return git.readAllStandardOutput();
-    }
     CSafetyCommands* Safety() const { return m_fx->Frame()->findChild<CSafetyCommands*>(); }
     void Send() {
         auto* form = static_cast<CConfigFormView*>(m_fx->Frame()->GetActiveView());
@@ -84,13 +78,18 @@ void TestProgramSafety::backupIsRecordedBeforeASend() {
 
     // The backup and the send are versions in the station history; the
     // backups folder is no longer written.
-    const QString history = m_fx->Path("data/CorvinaSetup/history");
-    QCOMPARE(Git(history, {"log", "--format=%s", "--", "loggers/12340612/config.txt"}),
-             QByteArray("Send from COM7: not verified\nBackup before send from COM7\n"));
-    QVERIFY(Git(history, {"show", "HEAD~1:loggers/12340612/config.txt"})
-                .contains("\r\nName Hut 4\r\n"));
-    QVERIFY(
-        Git(history, {"show", "HEAD:loggers/12340612/config.txt"}).contains("\r\nName Hut 5\r\n"));
+    // (Read through the history's own code: this test runs where no
+    // program may be started.)
+    CStationHistory history(m_fx->Path("data/CorvinaSetup/history"));
+    QVERIFY(history.Open(nullptr));
+    const auto versions = history.Versions("12340612", nullptr);
+    QVERIFY(versions);
+    QCOMPARE(versions->size(), size_t(2));
+    QCOMPARE(versions->at(0).subject, "Send from COM7: not verified");
+    QCOMPARE(versions->at(1).subject, "Backup before send from COM7");
+    QVERIFY(history.FileAt("12340612", versions->at(1).commitId, nullptr)
+                ->contains("\r\nName Hut 4\r\n"));
+    QVERIFY(history.FileAt("12340612", {}, nullptr)->contains("\r\nName Hut 5\r\n"));
     QVERIFY(!QDir(m_fx->Path("data/CorvinaSetup/backups")).exists());
     // The whole read came before the first configuration line.
     QVERIFY(FirstCommand("System?") >= 0);
