@@ -10,6 +10,7 @@
 #include "messagebox.h"
 #include "roundtripnotice.h"
 #include "safewrite.h"
+#include "programhistory.h"
 #include "sessionlog.h"
 #include "shellresources.h"
 
@@ -120,6 +121,7 @@ void CSafetyCommands::Launch(LoggerTaskKind task) {
         return;
     }
     m_pending = task;
+    m_serialNumber.clear();
     m_backupStartedAt = QDateTime::currentDateTime();
     // Read into a new configuration, as a retrieve into a new document would.
     LoggerConfig start = m_frame.Config();
@@ -184,6 +186,20 @@ void CSafetyCommands::BackupRead(const TaskOutcome& outcome) {
         m_frame.TaskRunner().Start(task, m_frame.Config());
         return;
     }
+    // The backup is a version in the station history; only when the history
+    // cannot take it is it kept as a file, as before.
+    m_serialNumber = outcome.config.System.SN;
+    const JobRecordOutcome recorded = RecordProgramJob(
+        m_settings, FactsOfJob(task == LoggerTaskKind::Send ? HistoryJob::BackupBeforeSend
+                                                            : HistoryJob::BackupBeforeReset,
+                               outcome.config.Link.PortName, outcome.result, outcome.config));
+    if (recorded.status != RecordStatus::Failed) {
+        m_frame.SetMessageText(recorded.warning.isEmpty()
+                                   ? Message("backupRecorded")
+                                   : recorded.warning.section(QLatin1Char('\n'), -1));
+        m_frame.TaskRunner().Start(task, m_frame.Config());
+        return;
+    }
     const QString path = BackupFilePath(
         DefaultBackupRoot(), outcome.config.System.SN, m_backupStartedAt,
         task == LoggerTaskKind::Send ? BackupReason::BeforeSend : BackupReason::BeforeReset);
@@ -199,10 +215,27 @@ void CSafetyCommands::BackupRead(const TaskOutcome& outcome) {
     m_frame.TaskRunner().Start(task, m_frame.Config());
 }
 
+void CSafetyCommands::Record(const JobFacts& facts) {
+    const QString status = ProgramHistoryStatus(facts, RecordProgramJob(m_settings, facts));
+    if (!status.isEmpty())
+        m_frame.SetMessageText(status);
+}
+
 void CSafetyCommands::OnSendFinished(const TaskOutcome& outcome) {
-    if (outcome.task != LoggerTaskKind::Send || outcome.result < 0 || !outcome.pastHandshake ||
-        !VerifyAfterSend())
+    if (outcome.task == LoggerTaskKind::Retrieve)
+        Record(FactsOfJob(HistoryJob::Retrieve, outcome.config.Link.PortName, outcome.result,
+                          outcome.config));
+    const bool verify = outcome.pastHandshake && VerifyAfterSend();
+    if (outcome.task == LoggerTaskKind::Send && !verify) {
+        JobFacts sent = FactsOfJob(HistoryJob::Send, outcome.config.Link.PortName, outcome.result,
+                                   outcome.config, m_serialNumber);
+        sent.unansweredCommands = int(outcome.noResponseList.count(QLatin1Char('\n')));
+        Record(sent);
+    }
+    if (outcome.task != LoggerTaskKind::Send || outcome.result < 0 || !verify)
         return;
+    m_sendResult = outcome.result;
+    m_unanswered = int(outcome.noResponseList.count(QLatin1Char('\n')));
     // The send's bit is cleared once every slot has returned.
     m_sent = outcome.config;
     LoggerConfig start = outcome.config;
@@ -223,6 +256,10 @@ void CSafetyCommands::VerifyRead(const TaskOutcome& outcome) {
     if (outcome.result < 0)
         return;
     if (outcome.result != kResultOk) {
+        JobFacts sent = FactsOfJob(HistoryJob::Send, m_sent.Link.PortName, m_sendResult, m_sent,
+                                   m_serialNumber);
+        sent.unansweredCommands = m_unanswered;
+        Record(sent);
         MessageBoxOk(&m_frame, AppName(), Message("verifyFailed"), MessageIcon::Warning);
         return;
     }
@@ -235,6 +272,13 @@ void CSafetyCommands::VerifyRead(const TaskOutcome& outcome) {
         silent.isEmpty()
             ? QString()
             : QStringLiteral("\n\nThe logger did not report: %1.").arg(silent.join(", "));
+    JobFacts sent = FactsOfJob(HistoryJob::Send, m_sent.Link.PortName, m_sendResult, m_sent,
+                               outcome.config.System.SN);
+    sent.verified = true;
+    sent.differences = int(c.differences.size());
+    sent.unansweredCommands = m_unanswered;
+    Record(sent);
+    Record(FactsOfJob(HistoryJob::Verify, m_sent.Link.PortName, outcome.result, outcome.config));
     if (c.Same()) {
         const QString text = silent.isEmpty()
                                  ? Message("verified")
@@ -269,6 +313,8 @@ void CSafetyCommands::CompareRead(const TaskOutcome& outcome) {
     // A failed read showed its message already.
     if (outcome.result != kResultOk)
         return;
+    Record(FactsOfJob(HistoryJob::Compare, outcome.config.Link.PortName, outcome.result,
+                      outcome.config));
     const ConfigComparison c =
         CompareConfigs(m_frame.Config(), outcome.config, outcome.reported.get());
     auto* dialog = new CCompareDialog(c, &m_frame);

@@ -1,8 +1,13 @@
 // The program's safety net around the logger tasks:
-//   - before every Send and "Set Default Config", a copy of what the logger
-//     holds is kept under DefaultBackupRoot() (newest kBackupsKeptPerLogger
-//     per logger); when that copy cannot be read the user is asked whether to
-//     go on without it, when it cannot be written the task does not start;
+//   - before every Send and "Set Default Config", what the logger holds is
+//     read and recorded in the station history (ProgramHistoryRoot); only
+//     when the history cannot take it is it kept as a file under
+//     DefaultBackupRoot() (newest kBackupsKeptPerLogger per logger). When
+//     it cannot be read the user is asked whether to go on without it; when
+//     neither the history nor the file can take it the task does not start;
+//   - every retrieve, send, verify and compare read is recorded in the
+//     station history; after a retrieve the status bar says how the logger's
+//     configuration compares with its last recorded version;
 //   - after every Send that reached the logger, the configuration is read
 //     back and compared with what was sent ("Verify after Send");
 //   - "Compare with Logger" reads the logger's configuration into a separate
@@ -15,6 +20,7 @@
 // configuration the forms edit, except through the dialog's take-over.
 #pragma once
 
+#include "historyrecord.h"
 #include "loggertasks.h"
 #include "taskrunner.h"
 
@@ -78,6 +84,9 @@ private:
     void CompareRead(const TaskOutcome& outcome);
     void OnSendFinished(const TaskOutcome& outcome);
     void OpenFolder(const QString& path);
+    // Records a finished job in the station history; a warning, or after a
+    // retrieve how it compares with the last version, goes to the status bar.
+    void Record(const JobFacts& facts);
 
     CMainFrame& m_frame;
     QSettings* m_settings;
@@ -86,6 +95,10 @@ private:
     LoggerTaskKind m_pending = LoggerTaskKind::Send; // waits for its backup
     QDateTime m_backupStartedAt;
     LoggerConfig m_sent; // the configuration a verify compares with
+    // The send a verify read follows, recorded once the read is in.
+    int m_sendResult = 0;
+    int m_unanswered = 0;
+    QString m_serialNumber; // the logger's, as the backup read found it
     std::function<void(const QString&)> m_open;
 };
 

@@ -6,6 +6,7 @@
 #include "linkchoice.h"
 #include "liveview.h"
 #include "loggermenu.h"
+#include "historycommands.h"
 #include "messagebox.h"
 #include "networkportsdialog.h"
 #include "porthotplug.h"
@@ -155,6 +156,7 @@ void CTessarSetupApp::ConnectCommands() {
             });
             dialog.exec();
         });
+    (new CHistoryCommands(*this, m_settings.get(), f))->Connect();
 }
 
 QString CTessarSetupApp::FileFilter() const {

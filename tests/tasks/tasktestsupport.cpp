@@ -26,12 +26,14 @@ namespace corvina::test {
 
 namespace {
 
-// Test processes run side by side; each offers its ports in a folder of its own.
+// Test processes run side by side; each offers its ports in a folder of its
+// own, and keeps what the tools it starts record (the station history) there.
 class PortsFolder : public testing::Environment {
 public:
     void SetUp() override {
         ASSERT_TRUE(m_Dir.isValid());
         qputenv("CORVINASETUP_PORTS", m_Dir.path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", m_Dir.filePath("data").toLocal8Bit());
     }
 
 private:

@@ -1,5 +1,5 @@
 // The program's safety net against the simulated logger: a backup of what the
-// logger holds is written before a Send, the configuration is read back and
+// logger holds is recorded in the station history before a Send, the configuration is read back and
 // compared after it, and "Compare with Logger" lists the differences in a
 // dialog from which the forms can take the logger's configuration.
 #include "activity.h"
@@ -8,6 +8,7 @@
 #include "programloggertest.h"
 #include "safetycommands.h"
 #include "simanswers.h"
+#include "stationhistory.h"
 #include "view.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -41,7 +43,8 @@ private Q_SLOTS:
     }
     void cleanup() { StopProgram(); }
 
-    void backupIsWrittenBeforeASend();
+    void backupIsRecordedBeforeASend();
+    void retrieveSaysHowTheLoggerComparesWithItsHistory();
     void aBackupThatCannotBeWrittenStopsTheSend();
     void helpOpensTheBackupsFolder();
     void aFailedBackupAsksBeforeSending_data();
@@ -68,20 +71,28 @@ private:
     }
 };
 
-void TestProgramSafety::backupIsWrittenBeforeASend() {
+void TestProgramSafety::backupIsRecordedBeforeASend() {
     Safety()->SetVerifyAfterSend(false);
     Send();
     QCOMPARE(ActivityFlags.load(), uint32_t(kActivitySend));
     QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 30000);
     QCOMPARE(m_sim.Config().System.Name, QStringLiteral("Hut 5"));
 
-    const QDir folder(m_fx->Path("data/CorvinaSetup/backups/12340612"));
-    const QStringList files = folder.entryList(QDir::Files);
-    QCOMPARE(files.size(), qsizetype(1));
-    QVERIFY2(files[0].endsWith("-before-send.txt"), qPrintable(files[0]));
-    QFile backup(folder.filePath(files[0]));
-    QVERIFY(backup.open(QIODevice::ReadOnly));
-    QVERIFY(backup.readAll().contains("\r\nName Hut 4\r\n"));
+    // The backup and the send are versions in the station history; the
+    // backups folder is no longer written.
+    // (Read through the history's own code: this test runs where no
+    // program may be started.)
+    CStationHistory history(m_fx->Path("data/CorvinaSetup/history"));
+    QVERIFY(history.Open(nullptr));
+    const auto versions = history.Versions("12340612", nullptr);
+    QVERIFY(versions);
+    QCOMPARE(versions->size(), size_t(2));
+    QCOMPARE(versions->at(0).subject, "Send from COM7: not verified");
+    QCOMPARE(versions->at(1).subject, "Backup before send from COM7");
+    QVERIFY(history.FileAt("12340612", versions->at(1).commitId, nullptr)
+                ->contains("\r\nName Hut 4\r\n"));
+    QVERIFY(history.FileAt("12340612", {}, nullptr)->contains("\r\nName Hut 5\r\n"));
+    QVERIFY(!QDir(m_fx->Path("data/CorvinaSetup/backups")).exists());
     // The whole read came before the first configuration line.
     QVERIFY(FirstCommand("System?") >= 0);
     QVERIFY(FirstCommand("System?") < FirstCommand("Name "));
@@ -105,8 +116,31 @@ void TestProgramSafety::backupIsWrittenBeforeASend() {
                  QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner);
 }
 
+void TestProgramSafety::retrieveSaysHowTheLoggerComparesWithItsHistory() {
+    auto* form = static_cast<CConfigFormView*>(m_fx->Frame()->GetActiveView());
+    const auto retrieve = [&] {
+        QTest::mouseClick(form->Item<QPushButton>(form->LinkIds().retrieve), Qt::LeftButton);
+        if (!QTest::qWaitFor([] { return ActivityFlags.load() == 0u; }, 30000))
+            return QStringLiteral("(the retrieve did not end)");
+        return m_fx->Frame()->statusBar()->currentMessage();
+    };
+    QCOMPARE(retrieve(), QStringLiteral("Logger 12340612: first version of 12340612 recorded"));
+    QString status = retrieve();
+    QVERIFY2(status.startsWith("Logger 12340612: unchanged since ") &&
+                 status.contains(", recorded by "),
+             qPrintable(status));
+    LoggerConfig changed = m_sim.Config();
+    changed.System.Name = QStringLiteral("Hut 9");
+    changed.System.MeasInterval = 77;
+    m_sim.SetConfig(changed);
+    status = retrieve();
+    QVERIFY2(status.startsWith("Logger 12340612: changed since ") && status.endsWith(": 2 fields"),
+             qPrintable(status));
+    QVERIFY(m_fx->messages.empty());
+}
+
 void TestProgramSafety::aBackupThatCannotBeWrittenStopsTheSend() {
-    // A file where the backups folder would be made.
+    // A file where the history and the backups folder would be made.
     QVERIFY(QDir().mkpath(m_fx->Path("data")));
     QFile blocker(m_fx->Path("data/CorvinaSetup"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));

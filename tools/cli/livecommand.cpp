@@ -210,6 +210,10 @@ int Live(const QStringList& arguments) {
     int seconds = 0;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
+        // The live view reads no configuration: nothing to record, and
+        // nothing to leave alone either.
+        if (arg == QLatin1String("--no-history"))
+            continue;
         const bool valued = arg == QLatin1String("--port") || arg == QLatin1String("--speed") ||
                             arg == QLatin1String("--config") || arg == QLatin1String("--csv") ||
                             arg == QLatin1String("--seconds");

@@ -15,6 +15,8 @@
 #include "configscript.h"
 #include "jsonoutput.h"
 #include "jsonreports.h"
+#include "historycommand.h"
+#include "historydiff.h"
 #include "livecommand.h"
 #include "loggerclock.h"
 #include "loggertasks.h"
@@ -24,6 +26,7 @@
 #include "reportrender.h"
 #include "roundtripcheck.h"
 #include "safewrite.h"
+#include "restorecommand.h"
 #include "sessionlog.h"
 #include "tessarsetupdoc.h"
 
@@ -109,9 +112,13 @@ const char* const kUsage =
     "--json prints one JSON document (\"schema\": 1) on standard output instead of text;\n"
     "messages stay on standard error and the exit status is the same.\n"
     "\n"
+    "%HISTORY%"
+    "\n"
     "Every logger command but live takes --log FILE: the talk with the logger (commands,\n"
     "answers, results, with the time; the SIM PIN and passwords as ****) is appended to FILE,\n"
-    "which is created readable by its owner only.\n"
+    "which is created readable by its owner only. Each records what it read or sent in\n"
+    "the station history (--history DIR, else ~/.local/share/CorvinaSetup/history)\n"
+    "unless given --no-history.\n"
     "COMn may also be a serial device server's URL: rfc2217://HOST:PORT (the server\n"
     "takes the bit rate) or tcp://HOST:PORT (raw, at the server's own rate).\n"
     "BPS is the PC's bit rate, 115200 unless given. The logger commands exit with 0 on\n"
@@ -120,6 +127,11 @@ const char* const kUsage =
     "4 when a verified send found the logger holding something else,\n"
     "5 when another program holds the port and 6 on any other port failure.\n";
 
+QString UsageText() {
+    return QString::fromUtf8(kUsage).replace(QStringLiteral("%HISTORY%"),
+                                             QString::fromUtf8(kHistoryUsage));
+}
+
 void Error(const QString& text) {
     std::fprintf(stderr, "corvinasetup-cli: %s\n", qPrintable(text));
 }
@@ -127,7 +139,7 @@ void Error(const QString& text) {
 int Usage(const QString& problem = {}) {
     if (!problem.isEmpty())
         Error(problem);
-    std::fputs(kUsage, stderr);
+    std::fputs(qPrintable(UsageText()), stderr);
     return kExitUsage;
 }
 
@@ -295,6 +307,7 @@ struct LoggerOptions {
     QString backupDir; // empty: no backup
     QString logFile;   // empty: no transcript
     std::shared_ptr<CSessionLog> log;
+    HistoryChoice history;
 };
 
 // The options beyond --port and --speed that a logger command takes.
@@ -311,6 +324,8 @@ std::optional<LoggerOptions> ParseLoggerOptions(const QString& command, QStringL
                                                 int positionalCount, unsigned allowed,
                                                 QString* problem) {
     LoggerOptions options;
+    if (!TakeHistoryOptions(args, options.history, problem))
+        return std::nullopt;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
         if (arg == QLatin1String("--port") || arg == QLatin1String("--speed")) {
@@ -413,8 +428,11 @@ void NewConfiguration(LoggerConfig& cfg, const LoggerOptions& options) {
 // it under the folder before anything is overwritten. Returns 0 to go on,
 // else the status to exit with: the retrieve's, or 73 for a copy that could
 // not be written.
-int BackUp(const LoggerOptions& options, BackupReason reason) {
-    if (options.backupDir.isEmpty())
+// A restore reads the backup also without --backup, for the history; the
+// logger's serial number goes to *serialNumber.
+int BackUp(const LoggerOptions& options, BackupReason reason, QString* serialNumber = nullptr,
+           bool always = false) {
+    if (options.backupDir.isEmpty() && !always)
         return kExitOk;
     const QDateTime startedAt = QDateTime::currentDateTime();
     LoggerConfig logger;
@@ -426,6 +444,14 @@ int BackUp(const LoggerOptions& options, BackupReason reason) {
                              "nothing was changed"));
         return outcome.result;
     }
+    RecordJob(options.history,
+              FactsOfJob(reason == BackupReason::BeforeSend ? HistoryJob::BackupBeforeSend
+                                                            : HistoryJob::BackupBeforeReset,
+                         options.port, outcome.result, logger));
+    if (serialNumber)
+        *serialNumber = logger.System.SN;
+    if (options.backupDir.isEmpty())
+        return kExitOk;
     const QString path = BackupFilePath(options.backupDir, logger.System.SN, startedAt, reason);
     QString error;
     QString written;
@@ -435,6 +461,75 @@ int BackUp(const LoggerOptions& options, BackupReason reason) {
     }
     Error(QStringLiteral("backup of the logger's configuration: %1").arg(written));
     return kExitOk;
+}
+
+// Sends cfg with the options of send: the backup read, the send, the
+// verify read, and their records in the history. A restore names the
+// logger it is meant for in restoreOf and needs its backup read.
+int SendConfiguration(LoggerConfig& cfg, std::optional<LoggerOptions> options,
+                      const QString& restoreOf = {}) {
+    cfg.Link.PortName = options->port;
+    cfg.Link.PortSpeed = options->speed;
+    cfg.Link.SetSystemTime = options->setTime ? 1 : 0;
+    if (const auto problem = CheckRoundTrip(cfg)) {
+        Error(problem->message + QStringLiteral(". Nothing was sent."));
+        return kExitNoInput;
+    }
+    const bool restore = !restoreOf.isEmpty();
+    QString serialNumber;
+    if (const int backup = BackUp(*options, BackupReason::BeforeSend, &serialNumber, restore);
+        backup != kExitOk)
+        return backup;
+    if (restore && !serialNumber.isEmpty() &&
+        BackupFolderName(serialNumber) != BackupFolderName(restoreOf)) {
+        Error(QStringLiteral("the logger on %1 is %2, not %3; nothing was sent")
+                  .arg(options->port, serialNumber, restoreOf));
+        return kResultNotExpected;
+    }
+    const TaskOutcome outcome = RunTask(LoggerTaskKind::Send, cfg, *options);
+    const int sendStatus = outcome.result == kResultOk && !outcome.noResponseList.isEmpty()
+                               ? kExitUnanswered
+                               : outcome.result;
+    JobFacts sent =
+        FactsOfJob(restore ? HistoryJob::Restore : HistoryJob::Send, options->port, outcome.result,
+                   cfg, serialNumber.isEmpty() ? restoreOf : serialNumber);
+    sent.unansweredCommands = int(outcome.noResponseList.count(QLatin1Char('\n')));
+    if (!options->verify || !outcome.pastHandshake) {
+        RecordJob(options->history, sent);
+        return sendStatus;
+    }
+
+    // The logger may hold some of the lines even when the send failed later
+    // on: read back what it holds, at the speed its link has now.
+    LoggerOptions readBackOptions = *options;
+    readBackOptions.speed = outcome.lastSpeed;
+    LoggerConfig logger;
+    NewConfiguration(logger, readBackOptions);
+    const TaskOutcome readBack =
+        RunTask(LoggerTaskKind::Retrieve, logger, *options, QStringLiteral("verify"));
+    if (readBack.result != kResultOk) {
+        if (outcome.result != kResultOk)
+            return sendStatus;
+        RecordJob(options->history, sent);
+        Error(QStringLiteral("the send went through, but the configuration could not be read back "
+                             "to verify it"));
+        return readBack.result;
+    }
+    const ConfigComparison comparison = CompareConfigs(cfg, logger, readBack.reported.get());
+    ReportNotReported(comparison);
+    sent.serialNumber = logger.System.SN;
+    sent.verified = true;
+    sent.differences = int(comparison.differences.size());
+    RecordJob(options->history, sent);
+    RecordJob(options->history,
+              FactsOfJob(HistoryJob::Verify, options->port, readBack.result, logger));
+    if (comparison.Same()) {
+        return sendStatus;
+    }
+    Error(QStringLiteral("the logger holds something else than was sent:"));
+    for (const FieldDifference& d : comparison.differences)
+        std::fprintf(stderr, "%s\n", qPrintable(DifferenceLine(d, options->showSecrets)));
+    return outcome.result != kResultOk ? sendStatus : kExitNotVerified;
 }
 
 int Send(const QStringList& args) {
@@ -449,46 +544,24 @@ int Send(const QStringList& args) {
     CTessarSetupDoc doc(cfg);
     if (!OpenInput(doc, options->positional[0]))
         return kExitNoInput;
-    cfg.Link.PortName = options->port;
-    cfg.Link.PortSpeed = options->speed;
-    cfg.Link.SetSystemTime = options->setTime ? 1 : 0;
-    if (const auto problem = CheckRoundTrip(cfg)) {
-        Error(problem->message + QStringLiteral(". Nothing was sent."));
-        return kExitNoInput;
-    }
-    if (const int backup = BackUp(*options, BackupReason::BeforeSend); backup != kExitOk)
-        return backup;
-    const TaskOutcome outcome = RunTask(LoggerTaskKind::Send, cfg, *options);
-    const int sendStatus = outcome.result == kResultOk && !outcome.noResponseList.isEmpty()
-                               ? kExitUnanswered
-                               : outcome.result;
-    if (!options->verify || !outcome.pastHandshake)
-        return sendStatus;
+    return SendConfiguration(cfg, std::move(options));
+}
 
-    // The logger may hold some of the lines even when the send failed later
-    // on: read back what it holds, at the speed its link has now.
-    LoggerOptions readBackOptions = *options;
-    readBackOptions.speed = outcome.lastSpeed;
-    LoggerConfig logger;
-    NewConfiguration(logger, readBackOptions);
-    const TaskOutcome readBack =
-        RunTask(LoggerTaskKind::Retrieve, logger, *options, QStringLiteral("verify"));
-    if (readBack.result != kResultOk) {
-        if (outcome.result != kResultOk)
-            return sendStatus;
-        Error(QStringLiteral("the send went through, but the configuration could not be read back "
-                             "to verify it"));
-        return readBack.result;
-    }
-    const ConfigComparison comparison = CompareConfigs(cfg, logger, readBack.reported.get());
-    ReportNotReported(comparison);
-    if (comparison.Same()) {
-        return sendStatus;
-    }
-    Error(QStringLiteral("the logger holds something else than was sent:"));
-    for (const FieldDifference& d : comparison.differences)
-        std::fprintf(stderr, "%s\n", qPrintable(DifferenceLine(d, options->showSecrets)));
-    return outcome.result != kResultOk ? sendStatus : kExitNotVerified;
+// restore SN REV --port COMn ...: the version from the history, sent as send
+// sends a file.
+int RestoreVersion(const QString& serialNumber, const QByteArray& script, const QStringList& args) {
+    QString problem;
+    auto options = ParseLoggerOptions(QStringLiteral("restore"), args, 0,
+                                      kSetTime | kVerify | kBackup | kShowSecrets, &problem);
+    if (!options)
+        return Usage(problem);
+    if (!OpenSessionLog(*options))
+        return kExitCantCreate;
+    LoggerConfig cfg;
+    CTessarSetupDoc doc(cfg);
+    doc.OnNewDocument();
+    LoadHistoryFile(cfg, script);
+    return SendConfiguration(cfg, std::move(options), serialNumber);
 }
 
 // diff A B, or diff A --port COMn: every failure is trouble (2), as in diff(1).
@@ -535,6 +608,8 @@ int Diff(QStringList args) {
         RunTask(LoggerTaskKind::Retrieve, logger, *options, QStringLiteral("compare"));
     if (outcome.result != kResultOk)
         return kDiffTrouble;
+    RecordJob(options->history,
+              FactsOfJob(HistoryJob::Compare, options->port, outcome.result, logger));
     const ConfigComparison comparison = CompareConfigs(file, logger, outcome.reported.get());
     ReportNotReported(comparison);
     if (json)
@@ -587,6 +662,8 @@ int Retrieve(QStringList args) {
         Error(error);
         return kExitCantCreate;
     }
+    RecordJob(options->history,
+              FactsOfJob(HistoryJob::Retrieve, options->port, outcome.result, cfg));
     if (json)
         PrintJson(LoggerInfoJson(cfg, options->positional[0]));
     else if (options->info)
@@ -662,8 +739,12 @@ int main(int argc, char** argv) {
         corvina::CConsoleTaskHost host;
         return corvina::Clock(args, host);
     }
+    if (command == QLatin1String("history"))
+        return corvina::HistoryCommand(args);
+    if (command == QLatin1String("restore"))
+        return corvina::Restore(args, corvina::RestoreVersion);
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
-        std::fputs(corvina::kUsage, stdout);
+        std::fputs(qPrintable(corvina::UsageText()), stdout);
         return corvina::kExitOk;
     }
     return corvina::Usage(QStringLiteral("unknown command '%1'").arg(command));

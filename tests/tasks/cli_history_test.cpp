@@ -1,0 +1,214 @@
+// corvinasetup-cli's station history against the simulated logger: what the
+// logger commands record, the history command and restore, read back with
+// the git command line.
+#include "simanswers.h"
+#include "tasktestsupport.h"
+
+#include "configscript.h"
+#include "stationhistory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace corvina;
+using namespace corvina::test;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+class CliHistoryTest : public SimulatedLogger {
+protected:
+    void SetUp() override {
+        SimulatedLogger::SetUp();
+        ASSERT_TRUE(m_Dir.isValid());
+        LoggerConfig cfg = SimFactoryConfig();
+        cfg.System.Name = QStringLiteral("Hut 4");
+        m_Sim.SetConfig(cfg);
+        QDir().mkpath(Path("home/.config"));
+        QFile config(Path("home/.gitconfig"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[user]\n\tname = Tess Tech\n\temail = tess@example.org\n");
+    }
+
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", Path("home"));
+        env.insert("XDG_CONFIG_HOME", Path("home/.config"));
+        env.insert("XDG_DATA_HOME", Path("data"));
+        env.insert("GIT_CONFIG_GLOBAL", Path("home/.gitconfig"));
+        env.insert("GIT_CONFIG_NOSYSTEM", "1");
+        return env;
+    }
+
+    CliRun Cli(QStringList args) const {
+        for (QString& a : args)
+            if (a.startsWith(QLatin1Char('@')))
+                a = Path(a.mid(1));
+        QProcess process;
+        process.setWorkingDirectory(m_Dir.path());
+        process.setProcessEnvironment(Environment());
+        process.start(QStringLiteral(CORVINASETUP_CLI), args);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        return {process.exitCode(), process.readAllStandardOutput(),
+                process.readAllStandardError()};
+    }
+    QByteArray Git(const QStringList& args) const {
+        QProcess git;
+        git.setProcessEnvironment(Environment());
+        git.start("git", QStringList{"-C", Repo()} + args);
+        EXPECT_TRUE(git.waitForFinished(60000));
+        EXPECT_EQ(git.exitCode(), 0) << git.readAllStandardError().constData();
+        return git.readAllStandardOutput();
+    }
+    QString Repo() const { return Path("data/CorvinaSetup/history"); }
+    QString Path(const QString& name) const { return m_Dir.filePath(name); }
+    void Write(const QString& name, const QByteArray& bytes) const {
+        QDir().mkpath(QFileInfo(Path(name)).absolutePath());
+        QFile f(Path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray Read(const QString& name) const {
+        QFile f(Path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    const QString m_Port = QStringLiteral("COM%1").arg(kSimPort);
+    QTemporaryDir m_Dir;
+};
+
+TEST_F(CliHistoryTest, RetrieveAndSendAreRecordedAsGitReadsThem) {
+    // --no-history leaves even a first use alone.
+    CliRun run = Cli({"retrieve", "@first.txt", "--port", m_Port, "--no-history"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_FALSE(QDir(Repo()).exists());
+
+    // The program's backups become the history's first versions.
+    Write("data/CorvinaSetup/backups/12340612/20240101-101010-before-send.txt", "Name Old Hut\r\n");
+    run = Cli({"retrieve", "@out.txt", "--port", m_Port});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.constData();
+
+    QByteArray changed = Read("out.txt");
+    changed.replace("\r\nName Hut 4\r\n", "\r\nName Hut 5\r\n");
+    Write("in.txt", changed);
+    run = Cli({"send", "@in.txt", "--port", m_Port, "--verify"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+
+    // Unchanged, and left alone: no commit.
+    run = Cli({"retrieve", "@again.txt", "--port", m_Port});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    Write("in.txt", "Name Hut 6\r\n");
+    run = Cli({"send", "@in.txt", "--port", m_Port, "--verify", "--no-history"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+
+    EXPECT_EQ(Git({"log", "--format=%s", "--", "loggers/12340612/config.txt"}),
+              "Send from COM7: verified\n"
+              "Retrieve from COM7\n"
+              "Backup before send, imported from 12340612/20240101-101010-before-send.txt\n");
+    EXPECT_EQ(Git({"log", "-2", "--format=%an <%ae>"}),
+              "Tess Tech <tess@example.org>\nTess Tech <tess@example.org>\n");
+    EXPECT_EQ(Git({"show", "HEAD:loggers/12340612/config.txt"}), Read("again.txt"));
+    EXPECT_EQ(Git({"log", "-1", "--format=%(trailers:only,unfold)"}),
+              "Task: send\nPort: COM7\nResult: verified\nProgram: CorvinaSetup 0.1.0\n"
+              "Logger: 12340612\n\n");
+    EXPECT_EQ(
+        Git({"log", "--reverse", "--format=%ad", "--date=format:%Y%m%d-%H%M%S", "--", "loggers"})
+            .left(16),
+        "20240101-101010\n");
+    EXPECT_EQ(Git({"status", "--porcelain"}), "");
+    // The backups folder is read, never emptied.
+    EXPECT_TRUE(
+        QFile::exists(Path("data/CorvinaSetup/backups/12340612/20240101-101010-before-send.txt")));
+}
+
+// Versions recorded through the library; the commands read them back and
+// restore sends one, after its own backup read.
+TEST_F(CliHistoryTest, HistoryCommandsListShowCompareAndRestore) {
+    const QString repo = Path("team");
+    QString oldId;
+    {
+        CStationHistory history(repo);
+        LoggerConfig cfg = SimFactoryConfig();
+        cfg.System.Name = "Hut 1";
+        cfg.Modem.ModemPIN = "1234";
+        const HistoryAuthor tess{"Tess Tech", "tess@example.org"};
+        const QDateTime may1(QDate(2024, 5, 1), QTime(9, 0));
+        HistoryRecord r{"12340612",
+                        EncodeConfigScript(cfg).bytes,
+                        may1,
+                        "Retrieve from COM3",
+                        {{"Task", "retrieve"}}};
+        oldId = history.Record(r, tess).commitId;
+        cfg.System.Name = "Hut 2";
+        cfg.Modem.ModemPIN = "9999";
+        r.script = EncodeConfigScript(cfg).bytes;
+        r.when = may1.addDays(1);
+        r.subject = "Send from COM3: verified";
+        r.trailers = {{"Task", "send"}};
+        ASSERT_EQ(history.Record(r, tess).status, RecordStatus::Committed);
+        r.serialNumber = "999";
+        ASSERT_EQ(history.Record(r, tess).status, RecordStatus::Committed);
+    }
+    CliRun run = Cli({"history", "--history", repo});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(run.out, "12340612\tHut 2\t2024-05-02 09:00\tsend\n"
+                       "999\tHut 2\t2024-05-02 09:00\tsend\n");
+    run = Cli({"history", "12340612", "--history", repo});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QList<QByteArray> lines = run.out.split('\n');
+    ASSERT_EQ(lines.size(), 3) << run.out.constData();
+    EXPECT_TRUE(lines[0].endsWith("\t2024-05-02 09:00\tTess Tech\tSend from COM3: verified"));
+    EXPECT_EQ(lines[1],
+              oldId.left(8).toLatin1() + "\t2024-05-01 09:00\tTess Tech\tRetrieve from COM3");
+
+    run = Cli({"history", "12340612", "--show", oldId.left(8), "--history", repo});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.out.contains("\r\nName Hut 1\r\n"));
+    run = Cli({"history", "12340612", "--diff", oldId.left(8), "--history", repo});
+    EXPECT_EQ(run.exitCode, 1) << run.err.constData();
+    const QByteArray dots = QString(4, QChar(0x2022)).toUtf8();
+    EXPECT_EQ(run.out, "System Name: \"Hut 1\" -> \"Hut 2\"\nModem ModemPIN: \"" + dots +
+                           "\" -> \"" + dots + "\"\n");
+    run = Cli({"history", "12340612", "--diff", "HEAD", "HEAD", "--history", repo});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    run = Cli({"history", "12340612", "--show", "nosuch", "--history", repo});
+    EXPECT_EQ(run.exitCode, 66);
+    EXPECT_TRUE(run.err.contains("nosuch")) << run.err.constData();
+    EXPECT_EQ(Cli({"history", "--show", "HEAD", "--history", repo}).exitCode, 64);
+    EXPECT_TRUE(Wire().isEmpty());
+
+    // A version of another logger is not sent to this one.
+    run = Cli({"restore", "999", "HEAD", "--port", m_Port, "--history", repo});
+    EXPECT_EQ(run.exitCode, 2) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("nothing was sent")) << run.err.constData();
+    EXPECT_FALSE(Wire().contains("SaveConfig\r"));
+    m_Sim.ClearReceivedCommands();
+
+    run = Cli({"restore", "12340612", oldId.left(8), "--port", m_Port, "--history", repo});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(m_Sim.Config().System.Name, "Hut 1");
+    EXPECT_EQ(m_Sim.Config().Modem.ModemPIN, "1234");
+    // The wire: the backup read, then the send.
+    const QList<QByteArray> wire = Wire();
+    const qsizetype query = wire.indexOf("System?\r");
+    const qsizetype save = wire.indexOf("SaveConfig\r");
+    ASSERT_GE(query, 0);
+    ASSERT_GT(save, query);
+    EXPECT_EQ(wire.lastIndexOf("System?\r"), query);
+    QProcess git;
+    git.start("git", {"-C", repo, "log", "-3", "--format=%s", "--", "loggers/12340612"});
+    ASSERT_TRUE(git.waitForFinished(60000));
+    EXPECT_EQ(git.readAllStandardOutput(), "Restore from COM7: not verified\n"
+                                           "Backup before send from COM7\n"
+                                           "Send from COM3: verified\n");
+}
+
+} // namespace
