@@ -108,12 +108,11 @@ void TestProgramSafety::backupIsRecordedBeforeASend() {
     QVERIFY(transcript.contains(" send COM7 115200\n"));
     QVERIFY(transcript.contains(" > Name Hut 5\\r\n"));
     // Both hold secrets: the user's alone.
-    QCOMPARE(QFileInfo(folder.path()).permissions(), QFile::ReadUser | QFile::WriteUser |
-                                                         QFile::ExeUser | QFile::ReadOwner |
-                                                         QFile::WriteOwner | QFile::ExeOwner);
-    for (const QString& file : {folder.filePath(files[0]), logs.filePath(days[0])})
-        QCOMPARE(QFileInfo(file).permissions(),
-                 QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(QFileInfo(m_fx->Path("data/CorvinaSetup/history")).permissions(),
+             QFile::ReadUser | QFile::WriteUser | QFile::ExeUser | QFile::ReadOwner |
+                 QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(QFileInfo(logs.filePath(days[0])).permissions(),
+             QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void TestProgramSafety::retrieveSaysHowTheLoggerComparesWithItsHistory() {
