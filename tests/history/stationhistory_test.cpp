@@ -133,7 +133,7 @@ TEST_F(StationHistoryTest, ListsLoggersAndTheirVersionsNewestFirst) {
     // A serial number that is no plain folder name is spelt as the backups spell it.
     EXPECT_EQ((*loggers)[1].serialNumber, "2/7");
     EXPECT_EQ((*loggers)[1].name, "Pier");
-    EXPECT_EQ(Git({"show", "HEAD:loggers/2_7/config.txt"}), Script("Pier"));
+    EXPECT_EQ(Git({"show", "HEAD:loggers/2%2F7/config.txt"}), Script("Pier"));
 
     const auto versions = history.Versions("12340612", &error);
     ASSERT_TRUE(versions) << qPrintable(error);
@@ -185,7 +185,7 @@ TEST_F(StationHistoryTest, DifferencesMaskThePinAndPasswords) {
     const QString dots(4, QChar(0x2022));
     EXPECT_EQ(lines, (std::vector<QString>{"System Name: \"Hut 4\" -> \"Hut 5\"",
                                            "Modem ModemPIN: \"" + dots + "\" -> \"" + dots + "\"",
-                                           "Modem Password: \"\" -> \"" + dots + "\""}));
+                                           "Modem Password: \"" + dots + "\" -> \"" + dots + "\""}));
     EXPECT_TRUE(HistoryDifferences(Script("A"), Script("A")).empty());
 }
 

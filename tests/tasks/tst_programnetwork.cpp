@@ -114,6 +114,8 @@ void TestProgramNetwork::dialogWritesTheEntryAndTheTasksUseIt() {
     QCOMPARE(m_sim.Config().System.Name, QStringLiteral("Weir 3"));
     m_fx->Frame()->SwitchView(1);
     theConfig.System.Name = QStringLiteral("changed here");
+    // The unsaved edit is given up when the retrieve asks.
+    m_fx->answers.push_back(QMessageBox::Discard);
     m_fx->Frame()->TaskRunner().SetPacing({});
     m_sim.ClearReceivedCommands();
     QTest::mouseClick(Form()->Item<QPushButton>(Form()->LinkIds().retrieve), Qt::LeftButton);

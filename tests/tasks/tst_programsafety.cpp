@@ -118,6 +118,8 @@ void TestProgramSafety::backupIsRecordedBeforeASend() {
 void TestProgramSafety::retrieveSaysHowTheLoggerComparesWithItsHistory() {
     auto* form = static_cast<CConfigFormView*>(m_fx->Frame()->GetActiveView());
     const auto retrieve = [&] {
+        // The forms hold changes the retrieve replaces: they are given up.
+        m_fx->answers.assign(1, QMessageBox::Discard);
         QTest::mouseClick(form->Item<QPushButton>(form->LinkIds().retrieve), Qt::LeftButton);
         if (!QTest::qWaitFor([] { return ActivityFlags.load() == 0u; }, 30000))
             return QStringLiteral("(the retrieve did not end)");
