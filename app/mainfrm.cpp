@@ -98,18 +98,29 @@ CMainFrame::CMainFrame(CTessarSetupDoc& doc, QWidget* parent) : QMainWindow(pare
 // The tasks work on a copy of the model and report back through the runner's
 // signals, which arrive here on the user-interface thread.
 void CMainFrame::ConnectTaskRunner() {
-    m_tasks.SetLauncher([this](LoggerTaskKind task) { m_runner.Start(task, Config()); });
-    connect(&m_runner, &CTaskRunner::progress, this,
+    m_tasks.SetLauncher([this](LoggerTaskKind task, CPortLease lease) {
+        JobSettings job;
+        job.kind = task == LoggerTaskKind::Send      ? JobKind::Send
+                   : task == LoggerTaskKind::Default ? JobKind::Reset
+                                                     : JobKind::Retrieve;
+        job.config = Config();
+        m_runner.Start(std::move(job), std::move(lease));
+    });
+    connect(&m_runner, &CJobRunner::progress, this,
             [this](int percent) { OnTaskProgress(percent); });
-    connect(&m_runner, &CTaskRunner::errorMessage, this,
+    connect(&m_runner, &CJobRunner::errorMessage, this,
             [](const QString& caption, const QString& text) {
                 MessageBoxOk(nullptr, caption, text, MessageIcon::Error);
             });
-    connect(&m_runner, &CTaskRunner::finished, this, [this](const TaskOutcome& outcome) {
-        ApplyTaskOutcome(Config(), outcome);
+    connect(&m_runner, &CJobRunner::finished, this, [this](const JobOutcome& outcome) {
+        // A compare reads into a configuration of its own.
+        if (outcome.task.ran && outcome.kind != JobKind::Compare)
+            ApplyTaskOutcome(Config(), outcome.taskOutcome);
+        // Every job ends with the bar at 0, a failed one too.
+        OnTaskProgress(0);
         UpdateTitle();
     });
-    connect(&m_runner, &CTaskRunner::refreshRequested, this,
+    connect(&m_runner, &CJobRunner::refreshRequested, this,
             [] { PostMainWindowMessage(WM_REFRESH_VIEWS); });
 }
 

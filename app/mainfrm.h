@@ -3,7 +3,7 @@
 #pragma once
 
 #include "formhost.h"
-#include "taskrunner.h"
+#include "jobrunner.h"
 #include "taskstarter.h"
 #include "tessarsetupdoc.h"
 
@@ -98,7 +98,7 @@ public:
     QToolBar* ToolBar() const { return m_wndToolBar; }
     CTaskStarter& Tasks() { return m_tasks; }
     // Runs the logger tasks the starter admits.
-    CTaskRunner& TaskRunner() { return m_runner; }
+    CJobRunner& TaskRunner() { return m_runner; }
     // Replaces the recent-file entries of the File menu.
     void SetRecentFiles(const QStringList& paths);
 
@@ -141,7 +141,7 @@ private:
     std::vector<QAction*> m_recentActions;
     QMenu* m_fileMenu = nullptr;
     CTaskStarter m_tasks;
-    CTaskRunner m_runner;
+    CJobRunner m_runner;
     bool m_bFormEdited = false;
     std::function<bool()> m_closeGuard;
 };

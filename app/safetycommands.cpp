@@ -8,6 +8,7 @@
 #include "liveview.h"
 #include "mainfrm.h"
 #include "messagebox.h"
+#include "portlease.h"
 #include "sessionlog.h"
 #include "shellresources.h"
 
@@ -62,23 +63,25 @@ void CSafetyCommands::SetBackupBeforeOverwrite(bool on) {
 void CSafetyCommands::Connect() {
     const QString logs = SessionLogFolder();
     RemoveOldSessionLogs(logs, QDate::currentDate());
-    m_frame.TaskRunner().SetSessionLogFolder(logs);
-    m_reader.SetSessionLogFolder(logs);
+    CJobRunner& runner = m_frame.TaskRunner();
+    runner.SetSessionLogFolder(logs);
     // The live form is made with the first document, after this.
     QTimer::singleShot(0, this, [this, logs] {
         if (auto* live = dynamic_cast<CLiveView*>(m_frame.FindView(kLiveForm)))
             live->Runner().SetSessionLogFolder(logs);
     });
-    m_frame.Tasks().SetLauncher([this](LoggerTaskKind task) { Launch(task); });
-    connect(&m_frame.TaskRunner(), &CTaskRunner::finished, this,
-            [this](const TaskOutcome& outcome) { OnSendFinished(outcome); });
-    connect(&m_reader, &CTaskRunner::errorMessage, this,
-            [](const QString& caption, const QString& text) {
-                MessageBoxOk(nullptr, caption, text, MessageIcon::Error);
-            });
-    connect(&m_reader, &CTaskRunner::finished, this,
-            [this](const TaskOutcome& outcome) { OnReadFinished(outcome); });
-    connect(&m_frame, &CMainFrame::taskStopping, this, [this] { StopReading(); });
+    m_frame.Tasks().SetLauncher(
+        [this](LoggerTaskKind task, CPortLease lease) { Launch(task, std::move(lease)); });
+    connect(&runner, &CJobRunner::finished, this,
+            [this](const JobOutcome& outcome) { OnJobFinished(outcome); });
+    connect(&runner, &CJobRunner::backupQuestion, this, [this](JobKind kind, bool* goOn) {
+        QuestionRecord question;
+        question.caption = AppName();
+        question.text = Message(kind == JobKind::Send ? "backupFailedSend" : "backupFailedReset");
+        question.buttons = QMessageBox::Yes | QMessageBox::No;
+        question.defaultButton = QMessageBox::No;
+        *goOn = AskQuestion(&m_frame, question) == QMessageBox::Yes;
+    });
 
     auto checkable = [this](int command, bool on, auto set) {
         QAction* a = m_frame.CommandAction(command);
@@ -104,120 +107,86 @@ void CSafetyCommands::OpenFolder(const QString& path) {
     m_open(path);
 }
 
-// The task's bit is set: a send or reset first waits for its backup.
-void CSafetyCommands::Launch(LoggerTaskKind task) {
-    if (task == LoggerTaskKind::Retrieve || !BackupBeforeOverwrite()) {
-        m_frame.TaskRunner().Start(task, m_frame.Config());
+void CSafetyCommands::Launch(LoggerTaskKind task, CPortLease lease) {
+    JobSettings job;
+    job.kind = task == LoggerTaskKind::Send      ? JobKind::Send
+               : task == LoggerTaskKind::Default ? JobKind::Reset
+                                                 : JobKind::Retrieve;
+    job.config = m_frame.Config();
+    job.backup = task != LoggerTaskKind::Retrieve && BackupBeforeOverwrite();
+    job.backupRoot = DefaultBackupRoot();
+    job.backupsKept = kBackupsKeptPerLogger;
+    job.verify = task == LoggerTaskKind::Send && VerifyAfterSend();
+    job.holdFailedSendMessages = true;
+    job.summaryInLog = true;
+    job.observer = m_observer;
+    m_frame.SetMessageText(job.backup ? Message("backupReading") : QString());
+    m_frame.TaskRunner().Start(std::move(job), std::move(lease));
+}
+
+void CSafetyCommands::OnCompareWithLogger() {
+    m_frame.StoreActiveView();
+    std::optional<CPortLease> lease = CPortLease::Take(ActivityBitOfJob(JobKind::Compare));
+    if (!lease) {
+        m_frame.SetMessageText(Message("compareWhileBusy"));
         return;
     }
-    m_pending = task;
-    m_backupStartedAt = QDateTime::currentDateTime();
-    // Read into a new configuration, as a retrieve into a new document would.
-    LoggerConfig start = m_frame.Config();
-    ResetToDefaults(start);
-    start.Link = m_frame.Config().Link;
-    m_frame.SetMessageText(Message("backupReading"));
-    StartReading(Reading::Backup, start);
+    JobSettings job;
+    job.kind = JobKind::Compare;
+    job.config = m_frame.Config();
+    job.summaryInLog = true;
+    job.observer = m_observer;
+    m_frame.SetMessageText(Message("compareReading"));
+    m_frame.TaskRunner().Start(std::move(job), std::move(*lease));
 }
 
-void CSafetyCommands::StopReading() {
-    if (m_reading == Reading::None)
-        return;
-    const Reading purpose = m_reading;
-    m_reading = Reading::None;
-    m_reader.Stop(); // clears the bit of a verify or compare read
-    // A send or reset waiting for its backup holds its own bit.
-    if (purpose == Reading::Backup)
-        ClearActivityBit(m_pending);
-    m_frame.SetMessageText(QString());
-}
-
-void CSafetyCommands::StartReading(Reading purpose, const LoggerConfig& cfg) {
-    static const char* const kLabels[] = {"retrieve", "backup", "verify", "compare"};
-    m_reader.SetLogLabel(QLatin1String(kLabels[int(purpose)]));
-    m_reading = purpose;
-    m_reader.Start(LoggerTaskKind::Retrieve, cfg);
-}
-
-void CSafetyCommands::OnReadFinished(const TaskOutcome& outcome) {
-    const Reading purpose = m_reading;
-    m_reading = Reading::None;
-    switch (purpose) {
-    case Reading::Backup:
-        BackupRead(outcome);
+void CSafetyCommands::OnJobFinished(const JobOutcome& outcome) {
+    // The status bar ends with what the job did, as the session log does.
+    m_frame.SetMessageText(JobSummary(outcome));
+    switch (outcome.kind) {
+    case JobKind::Send:
+        SendFinished(outcome);
         break;
-    case Reading::Verify:
-        VerifyRead(outcome);
+    case JobKind::Reset:
+        BackupStoppedTheTask(outcome);
         break;
-    case Reading::Compare:
+    case JobKind::Compare:
         CompareRead(outcome);
         break;
-    case Reading::None:
+    case JobKind::Retrieve:
         break;
     }
 }
 
-void CSafetyCommands::BackupRead(const TaskOutcome& outcome) {
-    const LoggerTaskKind task = m_pending;
-    if (outcome.result != kResultOk) {
-        QuestionRecord question;
-        question.caption = AppName();
-        question.text =
-            Message(task == LoggerTaskKind::Send ? "backupFailedSend" : "backupFailedReset");
-        question.buttons = QMessageBox::Yes | QMessageBox::No;
-        question.defaultButton = QMessageBox::No;
-        if (AskQuestion(&m_frame, question) != QMessageBox::Yes) {
-            m_frame.SetMessageText(Message("backupStopped"));
-            ClearActivityBit(task);
-            return;
-        }
-        m_frame.SetMessageText(QString());
-        m_frame.TaskRunner().Start(task, m_frame.Config());
-        return;
-    }
-    const QString path = BackupFilePath(
-        DefaultBackupRoot(), outcome.config.System.SN, m_backupStartedAt,
-        task == LoggerTaskKind::Send ? BackupReason::BeforeSend : BackupReason::BeforeReset);
-    QString error;
-    if (!WriteBackup(outcome.config, path, &error)) {
-        MessageBoxOk(&m_frame, AppName(), error + QStringLiteral("\n\n") + Message("backupStopped"),
+bool CSafetyCommands::BackupStoppedTheTask(const JobOutcome& outcome) {
+    if (outcome.task.ran)
+        return false;
+    if (!outcome.backupError.isEmpty())
+        MessageBoxOk(&m_frame, AppName(),
+                     outcome.backupError + QStringLiteral("\n\n") + Message("backupStopped"),
                      MessageIcon::Error);
-        ClearActivityBit(task);
+    else
+        m_frame.SetMessageText(Message("backupStopped"));
+    return true;
+}
+
+void CSafetyCommands::SendFinished(const JobOutcome& outcome) {
+    if (BackupStoppedTheTask(outcome))
+        return;
+    if (outcome.stopped || outcome.task.result != kResultOk) {
+        SendFailed(outcome);
         return;
     }
-    PruneBackups(QFileInfo(path).absolutePath(), kBackupsKeptPerLogger);
-    m_frame.SetMessageText(Message("backupWritten").arg(QDir::toNativeSeparators(path)));
-    m_frame.TaskRunner().Start(task, m_frame.Config());
-}
-
-void CSafetyCommands::OnSendFinished(const TaskOutcome& outcome) {
-    if (outcome.task != LoggerTaskKind::Send || outcome.result < 0 || !outcome.pastHandshake ||
-        !VerifyAfterSend())
+    if (!outcome.verify.ran)
         return;
-    // The send's bit is cleared once every slot has returned.
-    m_sent = outcome.config;
-    LoggerConfig start = outcome.config;
-    start.Link.PortSpeed = outcome.lastSpeed;
-    QTimer::singleShot(0, this, [this, start] {
-        uint32_t idle = 0;
-        if (!ActivityFlags.compare_exchange_strong(idle, kActivityRetrieve)) {
-            MessageBoxOk(&m_frame, AppName(), Message("verifyFailed"), MessageIcon::Warning);
-            return;
-        }
-        m_frame.SetMessageText(Message("verifyReading"));
-        StartReading(Reading::Verify, start);
-    });
-}
-
-void CSafetyCommands::VerifyRead(const TaskOutcome& outcome) {
-    m_frame.SetMessageText(QString());
-    if (outcome.result < 0)
+    // A stopped read has nobody to tell; a failed one showed its own message.
+    if (outcome.verify.result < 0)
         return;
-    if (outcome.result != kResultOk) {
+    if (outcome.verify.result != kResultOk || !outcome.comparison) {
         MessageBoxOk(&m_frame, AppName(), Message("verifyFailed"), MessageIcon::Warning);
         return;
     }
-    const ConfigComparison c = CompareConfigs(m_sent, outcome.config, outcome.reported.get());
+    const ConfigComparison& c = *outcome.comparison;
     if (c.Same()) {
         MessageBoxOk(&m_frame, AppName(), Message("verified"), MessageIcon::Information);
         return;
@@ -230,28 +199,36 @@ void CSafetyCommands::VerifyRead(const TaskOutcome& outcome) {
                  MessageIcon::Warning);
 }
 
-void CSafetyCommands::OnCompareWithLogger() {
-    m_frame.StoreActiveView();
-    uint32_t idle = 0;
-    if (!ActivityFlags.compare_exchange_strong(idle, kActivityRetrieve)) {
-        m_frame.SetMessageText(Message("compareWhileBusy"));
-        return;
+// One message for a send that did not reach its end, with the way back.
+void CSafetyCommands::SendFailed(const JobOutcome& outcome) {
+    QuestionRecord question;
+    question.caption = AppName();
+    question.text = SendFailureText(outcome);
+    question.icon = QMessageBox::Warning;
+    question.buttons = QMessageBox::Ok | QMessageBox::Retry;
+    question.buttonTexts = {{QMessageBox::Retry, QStringLiteral("Send Again")}};
+    if (!outcome.backupPath.isEmpty()) {
+        question.buttons |= QMessageBox::Open;
+        question.buttonTexts.append({QMessageBox::Open, QStringLiteral("Open the Backup")});
     }
-    m_frame.SetMessageText(Message("compareReading"));
-    StartReading(Reading::Compare, m_frame.Config());
+    question.defaultButton = QMessageBox::Ok;
+    const QMessageBox::StandardButton answer = AskQuestion(&m_frame, question);
+    if (answer == QMessageBox::Retry) {
+        // Once this job's lease is back.
+        QTimer::singleShot(0, this, [this] { m_frame.StartSendTask(); });
+    } else if (answer == QMessageBox::Open) {
+        m_open(outcome.backupPath);
+    }
 }
 
-void CSafetyCommands::CompareRead(const TaskOutcome& outcome) {
-    m_frame.SetMessageText(QString());
+void CSafetyCommands::CompareRead(const JobOutcome& outcome) {
     // A failed read showed its message already.
-    if (outcome.result != kResultOk)
+    if (!outcome.comparison || !outcome.readConfig)
         return;
-    const ConfigComparison c =
-        CompareConfigs(m_frame.Config(), outcome.config, outcome.reported.get());
-    auto* dialog = new CCompareDialog(c, &m_frame);
+    auto* dialog = new CCompareDialog(*outcome.comparison, &m_frame);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, outcome] {
-        ApplyTaskOutcome(m_frame.Config(), outcome);
+    connect(dialog, &QDialog::accepted, this, [this, read = outcome.taskOutcome] {
+        ApplyTaskOutcome(m_frame.Config(), read);
         m_frame.OnRefreshViews();
         m_frame.UpdateTitle();
     });

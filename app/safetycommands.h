@@ -11,12 +11,15 @@
 //   - the backups and the session logs folders can be opened.
 // Backup and verify are remembered choices, both on unless turned off.
 //
-// These reads run on a runner of their own and never change the
-// configuration the forms edit, except through the dialog's take-over.
+// Every logger job of the program runs through the frame's job runner
+// (RunLoggerJob): the backup, the task and the verify are steps of one job,
+// and every message about it is built from its outcome. The reads never
+// change the configuration the forms edit, except through the dialog's
+// take-over.
 #pragma once
 
+#include "jobrunner.h"
 #include "loggertasks.h"
-#include "taskrunner.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -57,8 +60,11 @@ public:
     // another task runs.
     void OnCompareWithLogger();
 
-    // The runner of the backup, verify and compare reads (tests set its pacing).
-    CTaskRunner& Reader() { return m_reader; }
+    // Called with every finished job's outcome on the job's thread (a station
+    // history hooks in here); set before the job starts.
+    void SetJobObserver(std::function<void(const JobOutcome&)> observer) {
+        m_observer = std::move(observer);
+    }
     // Opens a folder in the desktop's file manager; tests replace it.
     void SetFolderOpener(std::function<void(const QString&)> open) { m_open = std::move(open); }
 
@@ -67,26 +73,19 @@ Q_SIGNALS:
     void compareDialogShown(corvina::CCompareDialog* dialog);
 
 private:
-    enum class Reading { None, Backup, Verify, Compare };
-
-    void Launch(LoggerTaskKind task);
-    void StartReading(Reading purpose, const LoggerConfig& cfg);
-    void StopReading();
-    void OnReadFinished(const TaskOutcome& outcome);
-    void BackupRead(const TaskOutcome& outcome);
-    void VerifyRead(const TaskOutcome& outcome);
-    void CompareRead(const TaskOutcome& outcome);
-    void OnSendFinished(const TaskOutcome& outcome);
+    void Launch(LoggerTaskKind task, CPortLease lease);
+    void OnJobFinished(const JobOutcome& outcome);
+    void SendFinished(const JobOutcome& outcome);
+    // The backup step's end when it kept the task from running; false else.
+    bool BackupStoppedTheTask(const JobOutcome& outcome);
+    void SendFailed(const JobOutcome& outcome);
+    void CompareRead(const JobOutcome& outcome);
     void OpenFolder(const QString& path);
 
     CMainFrame& m_frame;
     QSettings* m_settings;
-    CTaskRunner m_reader;
-    Reading m_reading = Reading::None;
-    LoggerTaskKind m_pending = LoggerTaskKind::Send; // waits for its backup
-    QDateTime m_backupStartedAt;
-    LoggerConfig m_sent; // the configuration a verify compares with
     std::function<void(const QString&)> m_open;
+    std::function<void(const JobOutcome&)> m_observer;
 };
 
 } // namespace corvina

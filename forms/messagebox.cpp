@@ -1,5 +1,7 @@
 #include "messagebox.h"
 
+#include <QAbstractButton>
+
 #include <QCoreApplication>
 #include <QMessageBox>
 
@@ -52,8 +54,10 @@ void SetMessageHook(MessageHook hook) {
 QMessageBox::StandardButton AskQuestion(QWidget* parent, const QuestionRecord& question) {
     if (AskHook())
         return AskHook()(question);
-    QMessageBox box(QMessageBox::Question, question.caption, question.text, question.buttons,
-                    parent);
+    QMessageBox box(question.icon, question.caption, question.text, question.buttons, parent);
+    for (const auto& [button, text] : question.buttonTexts)
+        if (QAbstractButton* b = box.button(button))
+            b->setText(text);
     if (question.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(question.defaultButton);
     const QMessageBox::StandardButton escape =

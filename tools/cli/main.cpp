@@ -12,8 +12,10 @@
 #include "configcompare.h"
 #include "configreport.h"
 #include "livecommand.h"
+#include "loggerjob.h"
 #include "loggertasks.h"
 #include "portdescription.h"
+#include "portlease.h"
 #include "portprobe.h"
 #include "reportrender.h"
 #include "sessionlog.h"
@@ -172,8 +174,8 @@ int Ports(const QStringList& args) {
     return kExitOk;
 }
 
-// The logger tasks' messages go to stderr; the progress shows on a terminal.
-class CConsoleTaskHost : public CTaskHost {
+// The logger jobs' messages go to stderr; the progress shows on a terminal.
+class CConsoleTaskHost : public CJobHost {
 public:
     CConsoleTaskHost() : m_bTerminal(isatty(fileno(stderr)) == 1) {}
     ~CConsoleTaskHost() override { EndProgressLine(); }
@@ -282,18 +284,13 @@ std::optional<LoggerOptions> ParseLoggerOptions(const QString& command, QStringL
     return options;
 }
 
-// Runs a task as the program would, one at a time, and takes its result
-// over into cfg.
-// With --log, the task's transcript is appended to the log.
-TaskOutcome RunTask(LoggerTaskKind task, LoggerConfig& cfg, const LoggerOptions& options,
-                    const QString& label = {}) {
-    ActivityFlags.fetch_or(ActivityBitOf(task));
+// Runs a job as the program does, holding the port's lease while it runs.
+// With --log, the job's transcript is appended to the log.
+JobOutcome RunJob(JobSettings settings, const LoggerOptions& options) {
+    std::optional<CPortLease> lease = CPortLease::Take(ActivityBitOfJob(settings.kind));
     CConsoleTaskHost host;
     CCommandExchange exchange(theSerialPort);
-    const TaskOutcome outcome = RunLoggedTask(task, cfg, host, exchange, options.log.get(), label);
-    ApplyTaskOutcome(cfg, outcome);
-    ActivityFlags.fetch_and(~ActivityBitOf(task));
-    return outcome;
+    return RunLoggerJob(settings, host, exchange, options.log.get());
 }
 
 // Opens the --log file, if one was named. False after a message.
@@ -324,30 +321,37 @@ void NewConfiguration(LoggerConfig& cfg, const LoggerOptions& options) {
     cfg.Link.SetSystemTime = options.setTime ? 1 : 0;
 }
 
-// With --backup: reads the logger's configuration as retrieve does and keeps
-// it under the folder before anything is overwritten. Returns 0 to go on,
-// else the status to exit with: the retrieve's, or 73 for a copy that could
-// not be written.
-int BackUp(const LoggerOptions& options, BackupReason reason) {
-    if (options.backupDir.isEmpty())
-        return kExitOk;
-    const QDateTime startedAt = QDateTime::currentDateTime();
-    LoggerConfig logger;
-    NewConfiguration(logger, options);
-    const TaskOutcome outcome =
-        RunTask(LoggerTaskKind::Retrieve, logger, options, QStringLiteral("backup"));
-    if (outcome.result != kResultOk) {
-        Error(QStringLiteral("the logger's configuration could not be read for the backup; "
-                             "nothing was changed"));
-        return outcome.result;
-    }
-    const QString path = BackupFilePath(options.backupDir, logger.System.SN, startedAt, reason);
-    QString error;
-    if (!WriteBackup(logger, path, &error)) {
-        Error(error + QStringLiteral(" Nothing was changed."));
+// The job's settings for cfg on the options' port; --backup and --verify
+// where the command takes them.
+JobSettings LoggerJob(JobKind kind, const LoggerConfig& cfg, const LoggerOptions& options) {
+    JobSettings settings;
+    settings.kind = kind;
+    settings.config = cfg;
+    settings.config.Link.PortName = options.port;
+    settings.config.Link.PortSpeed = options.speed;
+    settings.config.Link.SetSystemTime = options.setTime ? 1 : 0;
+    settings.backup = !options.backupDir.isEmpty();
+    settings.backupRoot = options.backupDir;
+    settings.verify = options.verify;
+    return settings;
+}
+
+// What the backup step says, and the status to exit with when it kept the
+// task from running: the read's, or 73 for a copy that could not be written.
+// 0 to go on.
+int BackupStatus(const JobOutcome& outcome) {
+    if (!outcome.backupError.isEmpty()) {
+        Error(outcome.backupError + QStringLiteral(" Nothing was changed."));
         return kExitCantCreate;
     }
-    Error(QStringLiteral("backup of the logger's configuration: %1").arg(path));
+    if (outcome.backup.ran && outcome.backup.result != kResultOk) {
+        if (outcome.backup.result > 0)
+            Error(QStringLiteral("the logger's configuration could not be read for the backup; "
+                                 "nothing was changed"));
+        return outcome.backup.result;
+    }
+    if (!outcome.backupPath.isEmpty())
+        Error(QStringLiteral("backup of the logger's configuration: %1").arg(outcome.backupPath));
     return kExitOk;
 }
 
@@ -363,42 +367,36 @@ int Send(const QStringList& args) {
     CTessarSetupDoc doc(cfg);
     if (!OpenInput(doc, options->positional[0]))
         return kExitNoInput;
-    cfg.Link.PortName = options->port;
-    cfg.Link.PortSpeed = options->speed;
-    cfg.Link.SetSystemTime = options->setTime ? 1 : 0;
-    if (const int backup = BackUp(*options, BackupReason::BeforeSend); backup != kExitOk)
+    const JobOutcome outcome = RunJob(LoggerJob(JobKind::Send, cfg, *options), *options);
+    if (const int backup = BackupStatus(outcome); backup != kExitOk)
         return backup;
-    const TaskOutcome outcome = RunTask(LoggerTaskKind::Send, cfg, *options);
-    const int sendStatus = outcome.result == kResultOk && !outcome.noResponseList.isEmpty()
-                               ? kExitUnanswered
-                               : outcome.result;
-    if (!options->verify || !outcome.pastHandshake)
+    const TaskOutcome& sent = outcome.taskOutcome;
+    if (sent.result != kResultOk) {
+        // Where the send stopped and what the logger holds now.
+        if (sent.pastHandshake) {
+            const QStringList lines = SendFailureText(outcome).split(QLatin1Char('\n'));
+            Error(lines.first());
+            for (const QString& line : lines.mid(2))
+                Error(line);
+        }
+        return sent.result;
+    }
+    const int sendStatus = sent.noResponseList.isEmpty() ? kExitOk : kExitUnanswered;
+    if (!outcome.verify.ran)
         return sendStatus;
-
-    // The logger may hold some of the lines even when the send failed later
-    // on: read back what it holds, at the speed its link has now.
-    LoggerOptions readBackOptions = *options;
-    readBackOptions.speed = outcome.lastSpeed;
-    LoggerConfig logger;
-    NewConfiguration(logger, readBackOptions);
-    const TaskOutcome readBack =
-        RunTask(LoggerTaskKind::Retrieve, logger, *options, QStringLiteral("verify"));
-    if (readBack.result != kResultOk) {
-        if (outcome.result != kResultOk)
-            return sendStatus;
+    if (outcome.verify.result != kResultOk) {
         Error(QStringLiteral("the send went through, but the configuration could not be read back "
                              "to verify it"));
-        return readBack.result;
+        return outcome.verify.result;
     }
-    const ConfigComparison comparison = CompareConfigs(cfg, logger, readBack.reported.get());
+    const ConfigComparison& comparison = *outcome.comparison;
     ReportNotReported(comparison);
-    if (comparison.Same()) {
+    if (comparison.Same())
         return sendStatus;
-    }
     Error(QStringLiteral("the logger holds something else than was sent:"));
     for (const FieldDifference& d : comparison.differences)
         std::fprintf(stderr, "%s\n", qPrintable(DifferenceLine(d)));
-    return outcome.result != kResultOk ? sendStatus : kExitNotVerified;
+    return kExitNotVerified;
 }
 
 // diff A B, or diff A --port COMn: every failure is trouble (2), as in diff(1).
@@ -434,13 +432,10 @@ int Diff(const QStringList& args) {
     CTessarSetupDoc doc(file);
     if (!OpenInput(doc, options->positional[0]))
         return kDiffTrouble;
-    LoggerConfig logger;
-    NewConfiguration(logger, *options);
-    const TaskOutcome outcome =
-        RunTask(LoggerTaskKind::Retrieve, logger, *options, QStringLiteral("compare"));
-    if (outcome.result != kResultOk)
+    const JobOutcome outcome = RunJob(LoggerJob(JobKind::Compare, file, *options), *options);
+    if (!outcome.comparison)
         return kDiffTrouble;
-    const ConfigComparison comparison = CompareConfigs(file, logger, outcome.reported.get());
+    const ConfigComparison& comparison = *outcome.comparison;
     ReportNotReported(comparison);
     for (const FieldDifference& d : comparison.differences)
         std::printf("%s\n", qPrintable(DifferenceLine(d)));
@@ -476,10 +471,11 @@ int Retrieve(const QStringList& args) {
         return kExitCantCreate;
     LoggerConfig cfg;
     NewConfiguration(cfg, *options);
-    const TaskOutcome outcome = RunTask(LoggerTaskKind::Retrieve, cfg, *options);
+    const JobOutcome outcome = RunJob(LoggerJob(JobKind::Retrieve, cfg, *options), *options);
     // Only a complete configuration replaces the file.
-    if (outcome.result != kResultOk)
-        return outcome.result;
+    if (outcome.task.result != kResultOk)
+        return outcome.task.result;
+    ApplyTaskOutcome(cfg, outcome.taskOutcome);
     CTessarSetupDoc doc(cfg);
     QString error;
     if (!doc.OnSaveDocument(options->positional[0], &error)) {
@@ -500,9 +496,10 @@ int Reset(const QStringList& args) {
         return kExitCantCreate;
     LoggerConfig cfg;
     NewConfiguration(cfg, *options);
-    if (const int backup = BackUp(*options, BackupReason::BeforeReset); backup != kExitOk)
+    const JobOutcome outcome = RunJob(LoggerJob(JobKind::Reset, cfg, *options), *options);
+    if (const int backup = BackupStatus(outcome); backup != kExitOk)
         return backup;
-    return RunTask(LoggerTaskKind::Default, cfg, *options).result;
+    return outcome.task.result;
 }
 
 // The debug traces of the serial port and the tasks are for a debugger, not
