@@ -122,6 +122,7 @@ void CMainFrame::ConnectTaskRunner() {
     });
     connect(&m_runner, &CJobRunner::refreshRequested, this,
             [] { PostMainWindowMessage(WM_REFRESH_VIEWS); });
+    m_busy = new CBusyState(*this, m_runner);
 }
 
 CMainFrame::~CMainFrame() {
@@ -176,18 +177,40 @@ void CMainFrame::StoreActiveView() {
     m_bFormEdited = m_bFormEdited && !stored;
 }
 
+void CMainFrame::StartTask(LoggerTaskKind task) {
+    if (ActivityFlags.load() == kActivityLive) {
+        QuestionRecord question;
+        question.caption = AppName();
+        question.text = task == LoggerTaskKind::Send
+                            ? QStringLiteral("Stop the live view and send?")
+                            : QStringLiteral("Stop the live view and retrieve?");
+        question.buttons = QMessageBox::Yes | QMessageBox::No;
+        question.defaultButton = QMessageBox::Yes;
+        if (AskQuestion(this, question) != QMessageBox::Yes)
+            return;
+        if (auto* live = dynamic_cast<CLiveView*>(FindView(kLiveForm)))
+            live->OnStop();
+    }
+    if (!m_tasks.Start(task))
+        SetMessageText(m_busy->Reason());
+}
 void CMainFrame::StartRetrieveTask() {
-    m_tasks.Start(LoggerTaskKind::Retrieve);
+    StartTask(LoggerTaskKind::Retrieve);
 }
 void CMainFrame::StartSendTask() {
-    m_tasks.Start(LoggerTaskKind::Send);
+    StartTask(LoggerTaskKind::Send);
+}
+void CMainFrame::StopTask() {
+    m_busy->Stop();
 }
 // The reset replaces everything the logger holds: it starts only after the
 // user has confirmed it for the port it goes to. While another task runs
 // nothing would start, so nothing is asked.
 void CMainFrame::StartDefaultTask() {
-    if (ActivityFlags.load() != 0)
+    if (ActivityFlags.load() != 0) {
+        SetMessageText(m_busy->Reason());
         return;
+    }
     QuestionRecord question;
     question.caption = AppName();
     const QString port = Config().Link.PortName.isEmpty() ? QStringLiteral("(no port chosen)")

@@ -2,6 +2,7 @@
 // of which exactly one is visible.
 #pragma once
 
+#include "busystate.h"
 #include "formhost.h"
 #include "jobrunner.h"
 #include "taskstarter.h"
@@ -51,6 +52,7 @@ public:
     void StartRetrieveTask() override;
     void StartSendTask() override;
     void StartDefaultTask() override;
+    void StopTask() override;
     // The port's device and USB identity (no scan for holders: a held port is
     // not in the list).
     QString PortDescription(int port) const override;
@@ -99,6 +101,7 @@ public:
     CTaskStarter& Tasks() { return m_tasks; }
     // Runs the logger tasks the starter admits.
     CJobRunner& TaskRunner() { return m_runner; }
+    CBusyState& Busy() { return *m_busy; }
     // Replaces the recent-file entries of the File menu.
     void SetRecentFiles(const QStringList& paths);
 
@@ -142,6 +145,10 @@ private:
     QMenu* m_fileMenu = nullptr;
     CTaskStarter m_tasks;
     CJobRunner m_runner;
+    CBusyState* m_busy = nullptr;
+    // Starts task, or says in the status bar why it cannot start; offers to
+    // stop the live view first.
+    void StartTask(LoggerTaskKind task);
     bool m_bFormEdited = false;
     std::function<bool()> m_closeGuard;
 };

@@ -12,6 +12,11 @@
 
 namespace corvina {
 
+namespace {
+// "Set Default Config" on the system form.
+constexpr int kSetDefaultConfigId = 1582;
+} // namespace
+
 const LinkPanelIds* LinkPanelOf(int formNumber) {
     static const std::array<LinkPanelIds, 8> ids{{
         {1107, 1595, 1108, 1504, 1505, 1506},
@@ -85,7 +90,30 @@ void CConfigFormView::RefreshPortList() {
         m_wndPortCombo->setEditText(shown);
 }
 
+void CConfigFormView::ShowBusy(bool busy, const QString& text) {
+    auto* send = Item<QPushButton>(m_link.send);
+    if (busy && !m_bBusy && send)
+        m_strSendText = send->text();
+    m_bBusy = busy;
+    if (send)
+        send->setText(busy ? QStringLiteral("Stop") : m_strSendText);
+    if (auto* retrieve = Item<QPushButton>(m_link.retrieve))
+        retrieve->setVisible(!busy);
+    if (QWidget* reset = GetDlgItem(kSetDefaultConfigId))
+        reset->setEnabled(!busy);
+    if (m_wndProgress) {
+        m_wndProgress->setFormat(busy ? text : QStringLiteral("%p%"));
+        m_wndProgress->setTextVisible(busy);
+        m_wndProgress->setToolTip(text);
+    }
+}
+
 void CConfigFormView::OnSend() {
+    if (m_bBusy) {
+        if (Host())
+            Host()->StopTask();
+        return;
+    }
     UpdateData(true);
     if (Host())
         Host()->StartSendTask();

@@ -51,6 +51,12 @@ public:
     void OnSend();
     void OnRetrieve();
 
+    // While a job runs: text (what it does, the elapsed time) in the progress
+    // bar, Send turned into Stop, Retrieve hidden and "Set Default Config"
+    // disabled; all back as they were when busy is false.
+    void ShowBusy(bool busy, const QString& text);
+    bool IsBusy() const { return m_bBusy; }
+
     QComboBox* PortCombo() const { return m_wndPortCombo; }
     QProgressBar* Progress() const { return m_wndProgress; }
     const LinkPanelIds& LinkIds() const { return m_link; }
@@ -65,6 +71,8 @@ private:
     LinkPanelIds m_link;
     QComboBox* m_wndPortCombo = nullptr;
     QProgressBar* m_wndProgress = nullptr;
+    bool m_bBusy = false;
+    QString m_strSendText;
 };
 
 } // namespace corvina

@@ -64,10 +64,8 @@ void CJobRunner::Stop(bool report) {
         m_Worker.join();
     m_bRunning = false;
     std::shared_ptr<JobOutcome> stopped = std::exchange(m_pStoppedOutcome, nullptr);
-    if (report && stopped) {
-        stopped->stopped = true;
+    if (report && stopped)
         Q_EMIT finished(*stopped);
-    }
     m_Lease.Return();
 }
 
@@ -82,6 +80,7 @@ bool CJobRunner::Start(JobSettings settings, CPortLease lease) {
     m_bAbandon = false;
     m_pStoppedOutcome.reset();
     const quint64 run = ++m_nRun;
+    const QString port = settings.config.Link.PortName;
     auto job = std::make_shared<const JobSettings>(std::move(settings));
     m_Worker =
         std::thread([this, job, run, pacing = m_Pacing, clock = m_Clock, folder = m_LogFolder] {
@@ -92,16 +91,19 @@ bool CJobRunner::Start(JobSettings settings, CPortLease lease) {
             if (!folder.isEmpty())
                 log.Open(SessionLogPath(folder, QDate::currentDate()));
             auto outcome = std::make_shared<JobOutcome>(RunLoggerJob(*job, host, exchange, &log));
-            if (m_bAbandon) {
-                // Stop joins this thread before it reads the outcome.
-                m_pStoppedOutcome = outcome;
+            if (m_bAbandon)
+                outcome->stopped = true;
+            // Stop joins this thread before it reads the outcome; a job that
+            // ended just before its Stop is reported as it ended.
+            m_pStoppedOutcome = outcome;
+            if (m_bAbandon)
                 return;
-            }
             m_pMailbox->Post([this, outcome, run] {
                 if (run == m_nRun && m_bRunning)
                     Finish(*outcome);
             });
         });
+    Q_EMIT started(m_Kind, port);
     return true;
 }
 

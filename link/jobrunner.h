@@ -57,6 +57,8 @@ public:
     void Stop(bool report = false);
 
 Q_SIGNALS:
+    // A job started on port.
+    void started(corvina::JobKind kind, const QString& port);
     void progress(int percent);
     void step(const QString& text);
     void errorMessage(const QString& caption, const QString& text);
