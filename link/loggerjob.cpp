@@ -2,6 +2,7 @@
 
 #include "activity.h"
 #include "configbackup.h"
+#include "portmap.h"
 #include "sessionlog.h"
 
 #include <QDateTime>
@@ -12,32 +13,61 @@ namespace corvina {
 
 namespace {
 
+// The device behind port now (a link's target), empty when there is none.
+QString PresentDevice(const QString& port) {
+    const QString device = PortDevicePath(TaskPortNumber(port));
+    if (device.isEmpty() || !QFileInfo::exists(device))
+        return {};
+    const QString target = QFileInfo(device).canonicalFilePath();
+    return target.isEmpty() ? device : target;
+}
+
+// The result whose message text starts with, or 0.
+int ResultOfMessage(LoggerTaskKind task, const QString& text) {
+    for (int result : {kResultNoResponse, kResultNotExpected, kResultPortFailure})
+        if (text == TaskResultMessage(task, result))
+            return result;
+    return 0;
+}
+
 // Forwards a task's calls to the job's host, turns send lines into steps and
-// holds the send's messages back when asked to.
+// holds the send's messages back when asked to. A result's message gets the
+// cause the job knows of as its second line.
 class CStepHost : public CTaskHost {
 public:
-    CStepHost(CJobHost& host, bool hold) : m_Host(host), m_bHold(hold) {}
+    CStepHost(CJobHost& host, bool hold, const JobOutcome& job, LoggerTaskKind task,
+              const QString& deviceAtStart)
+        : m_Host(host), m_bHold(hold), m_Job(job), m_Task(task), m_DeviceAtStart(deviceAtStart) {}
 
     void SetProgress(int percent) override { m_Host.SetProgress(percent); }
     QDateTime LocalTime() override { return m_Host.LocalTime(); }
-    void ShowError(const QString& caption, const QString& text) override {
+    void ShowError(const QString& caption, const QString& given) override {
+        QString text = given;
+        if (caption == QLatin1String(kErrorCaption)) {
+            const int result = ResultOfMessage(m_Task, given);
+            const QString cause =
+                result == 0 ? QString()
+                            : JobFailureCause(m_Job.port, m_Job.speed, result, m_DeviceAtStart);
+            if (!cause.isEmpty())
+                text += QLatin1Char('\n') + cause;
+        }
         if (m_bHold)
             held.emplace_back(caption, text);
         else
             m_Host.ShowError(caption, text);
-        if (caption == QLatin1String(kErrorCaption) && firstError.isEmpty())
-            firstError = text;
     }
     void ShowLine(int line, int total) override {
         m_Host.ShowStep(QStringLiteral("Sending line %1 of %2").arg(line).arg(total));
     }
 
     std::vector<std::pair<QString, QString>> held;
-    QString firstError;
 
 private:
     CJobHost& m_Host;
     bool m_bHold;
+    const JobOutcome& m_Job;
+    LoggerTaskKind m_Task;
+    QString m_DeviceAtStart;
 };
 
 QString LoggerName(const QString& sn) {
@@ -72,12 +102,14 @@ void RunJobSteps(const JobSettings& settings, CJobHost& host, CCommandExchange& 
                  CSessionLog* log, JobOutcome& outcome) {
     const LoggerConfig& cfg = settings.config;
     const QString& port = outcome.port;
+    const QString deviceAtStart = PresentDevice(port);
     const bool overwrites = settings.kind == JobKind::Send || settings.kind == JobKind::Reset;
 
     if (overwrites && settings.backup) {
         const QDateTime startedAt = QDateTime::currentDateTime();
         host.ShowStep(QStringLiteral("Backing up the logger on %1").arg(port));
-        const TaskOutcome read = RunStep(LoggerTaskKind::Retrieve, ReadStartConfig(cfg), host,
+        CStepHost readHost(host, false, outcome, LoggerTaskKind::Retrieve, deviceAtStart);
+        const TaskOutcome read = RunStep(LoggerTaskKind::Retrieve, ReadStartConfig(cfg), readHost,
                                          exchange, log, QStringLiteral("backup"), outcome.backup);
         if (read.result < 0) {
             outcome.stopped = true;
@@ -107,7 +139,7 @@ void RunJobSteps(const JobSettings& settings, CJobHost& host, CCommandExchange& 
 
     const LoggerTaskKind task = TaskOfJob(settings.kind);
     const bool hold = settings.kind == JobKind::Send && settings.holdFailedSendMessages;
-    CStepHost stepHost(host, hold);
+    CStepHost stepHost(host, hold, outcome, task, deviceAtStart);
     switch (settings.kind) {
     case JobKind::Send:
         host.ShowStep(
@@ -154,8 +186,9 @@ void RunJobSteps(const JobSettings& settings, CJobHost& host, CCommandExchange& 
     host.ShowStep(QStringLiteral("Reading back to verify"));
     LoggerConfig verifyStart = ReadStartConfig(cfg);
     verifyStart.Link.PortSpeed = done.lastSpeed;
-    const TaskOutcome read = RunStep(LoggerTaskKind::Retrieve, verifyStart, host, exchange, log,
-                                     QStringLiteral("verify"), outcome.verify);
+    CStepHost verifyHost(host, false, outcome, LoggerTaskKind::Retrieve, deviceAtStart);
+    const TaskOutcome read = RunStep(LoggerTaskKind::Retrieve, verifyStart, verifyHost, exchange,
+                                     log, QStringLiteral("verify"), outcome.verify);
     if (read.result < 0) {
         outcome.stopped = true;
         return;
@@ -223,6 +256,30 @@ JobOutcome RunLoggerJob(const JobSettings& settings, CJobHost& host, CCommandExc
     return outcome;
 }
 
+QString JobFailureCause(const QString& port, const QString& speed, int result,
+                        const QString& deviceAtStart) {
+    if (port.trimmed().isEmpty())
+        return QStringLiteral("No COM port is chosen: pick one in the list.");
+    switch (result) {
+    case kResultNoResponse:
+        return QStringLiteral("Nothing came back from the logger on %1 at %2 bit/s. Is the cable "
+                              "in, and is the logger set to this bit rate?")
+            .arg(port, speed);
+    case kResultNotExpected:
+        return QStringLiteral("The logger on %1 answered, but not as expected: a wrong bit rate "
+                              "garbles what it sends.")
+            .arg(port);
+    case kResultPortFailure: {
+        if (deviceAtStart.isEmpty() || QFileInfo::exists(deviceAtStart))
+            return {};
+        return QStringLiteral("%1 (%2) was unplugged during the task.")
+            .arg(port, QDir::toNativeSeparators(deviceAtStart));
+    }
+    default:
+        return {};
+    }
+}
+
 QString JobFailureReason(const JobOutcome& outcome) {
     for (const auto& [caption, text] : outcome.heldMessages)
         if (caption == QLatin1String(kErrorCaption))
@@ -278,7 +335,10 @@ QString JobSummary(const JobOutcome& outcome) {
     if (outcome.stopped)
         return QStringLiteral("Stopped on %1.").arg(port);
     if (outcome.task.result != kResultOk)
-        return QStringLiteral("%1 on %2.").arg(JobFailureReason(outcome), port);
+        return port.isEmpty()
+                   ? JobFailureCause(port, outcome.speed, outcome.task.result, QString())
+                   : QStringLiteral("%1 on %2.")
+                         .arg(JobFailureReason(outcome).section(QLatin1Char('\n'), 0, 0), port);
     switch (outcome.kind) {
     case JobKind::Retrieve:
         return QStringLiteral("Retrieved the configuration of %1 from %2.").arg(logger, port);

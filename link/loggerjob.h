@@ -142,6 +142,13 @@ QString JobSummary(const JobOutcome& outcome);
 // configuration before the send was backed up.
 QString SendFailureText(const JobOutcome& outcome);
 
+// The second line of a failed step's message: what the program knows of the
+// cause on port at speed, empty when it knows nothing more. result is the
+// step's result; deviceAtStart is the device behind the port when the job
+// started, empty when there was none (a device gone since was unplugged).
+QString JobFailureCause(const QString& port, const QString& speed, int result,
+                        const QString& deviceAtStart);
+
 // The reason a failed step gave (its message), empty when none.
 QString JobFailureReason(const JobOutcome& outcome);
 

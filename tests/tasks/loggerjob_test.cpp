@@ -241,6 +241,67 @@ TEST_F(LoggerJobTest, RetrieveResetAndCompareSayWhatTheyDid) {
     }
 }
 
+TEST_F(LoggerJobTest, ASilentLoggerGetsItsCauseOnTheSecondLine) {
+    m_Sim.SetFaults({.silent = true});
+    const JobOutcome outcome = RunJob(Job(JobKind::Retrieve), kQuickSilentPacing);
+    EXPECT_EQ(outcome.task.result, kResultNoResponse);
+    ASSERT_EQ(m_JobHost.messages.size(), 1u);
+    EXPECT_EQ(m_JobHost.messages[0].text,
+              QStringLiteral("No Response from Datalogger\nNothing came back from the logger on "
+                             "COM7 at 115200 bit/s. Is the cable in, and is the logger set to this "
+                             "bit rate?"));
+}
+
+TEST_F(LoggerJobTest, ACablePulledDuringTheTaskIsNamedAsSuch) {
+    const QString device = QFileInfo(m_Sim.SlavePath()).canonicalFilePath();
+    std::thread cable([&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (FirstCommand("Service") < 0 && clock.elapsed() < 20000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        m_Sim.Stop();
+    });
+    const JobOutcome outcome = RunJob(Job(JobKind::Retrieve), kProtocolPacing);
+    cable.join();
+    EXPECT_EQ(outcome.task.result, kResultPortFailure);
+    ASSERT_EQ(m_JobHost.messages.size(), 1u);
+    EXPECT_EQ(m_JobHost.messages[0].text,
+              QStringLiteral("Communication Error. Check PC baud rate setting, please.\n"
+                             "COM7 (%1) was unplugged during the task.")
+                  .arg(device));
+}
+
+TEST(JobFailureCauseTest, NamesThePortAndWhatIsKnown) {
+    struct Case {
+        const char* port;
+        int result;
+        const char* deviceAtStart;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"", kResultPortFailure, "", "No COM port is chosen: pick one in the list."},
+        {"", kResultNoResponse, "", "No COM port is chosen: pick one in the list."},
+        {"COM7", kResultNoResponse, "/dev/null",
+         "Nothing came back from the logger on COM7 at 19200 bit/s. Is the cable in, and is the "
+         "logger set to this bit rate?"},
+        {"COM7", kResultNotExpected, "/dev/null",
+         "The logger on COM7 answered, but not as expected: a wrong bit rate garbles what it "
+         "sends."},
+        {"COM7", kResultPortFailure, "/dev/ttyUSB-gone",
+         "COM7 (/dev/ttyUSB-gone) was unplugged during the task."},
+        // No device from the start, or the device still there: nothing more is known.
+        {"COM200", kResultPortFailure, "", ""},
+        {"COM7", kResultPortFailure, "/dev/null", ""},
+        {"COM7", kResultPortBusy, "/dev/ttyUSB-gone", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        EXPECT_EQ(JobFailureCause(QLatin1String(c.port), QStringLiteral("19200"), c.result,
+                                  QLatin1String(c.deviceAtStart)),
+                  QLatin1String(c.cause));
+    }
+}
+
 TEST(PortLeaseTest, OneHolderAtATimeAndTheBitGoesWithTheLease) {
     ASSERT_EQ(ActivityFlags.load(), 0u);
     std::optional<CPortLease> first = CPortLease::Take(kActivitySend);
