@@ -5,6 +5,7 @@
 #include "configbackup.h"
 #include "loggerjob.h"
 #include "portlease.h"
+#include "serialport.h"
 #include "sessionlog.h"
 #include "simanswers.h"
 #include "tasktestsupport.h"
@@ -318,6 +319,16 @@ TEST(PortLeaseTest, OneHolderAtATimeAndTheBitGoesWithTheLease) {
         EXPECT_TRUE(scoped);
     }
     EXPECT_EQ(ActivityFlags.load(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A failing task's port traces stay out of the way unless turned on.
+TEST(LinkTraceTest, TheTracesAreOffUnlessTurnedOn) {
+    EXPECT_FALSE(lcLinkTrace().isDebugEnabled());
+    EXPECT_TRUE(lcLinkTrace().isWarningEnabled());
 }
 
 } // namespace
