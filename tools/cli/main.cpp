@@ -11,6 +11,7 @@
 #include "configbackup.h"
 #include "configcompare.h"
 #include "configreport.h"
+#include "findcommand.h"
 #include "livecommand.h"
 #include "loggerjob.h"
 #include "loggertasks.h"
@@ -80,6 +81,10 @@ const char* const kUsage =
     "                   prints its serial number, model, firmware, clock and serial drivers\n"
     "  reset --port COMn [--speed BPS] [--backup DIR]\n"
     "                   reset the logger to its factory configuration\n"
+    "  find --port COMn\n"
+    "                   find the bit rate the logger answers at: the service-mode handshake\n"
+    "                   alone at each bit rate of the link panel's list; prints the one\n"
+    "                   that answers\n"
     "  live --port COMn [--speed BPS] [--config FILE] [--seconds N] [--csv FILE]\n"
     "                   print the rows the logger writes, tab-separated under a header of\n"
     "                   Date, Time and the columns of FILE's outputs; --csv FILE also\n"
@@ -552,6 +557,8 @@ int main(int argc, char** argv) {
         return corvina::Reset(args);
     if (command == QLatin1String("live"))
         return corvina::Live(args);
+    if (command == QLatin1String("find"))
+        return corvina::FindSpeed(args);
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
         std::fputs(corvina::kUsage, stdout);
         return corvina::kExitOk;
