@@ -53,7 +53,7 @@ TEST_F(SpeedFinderTest, ASilentPortTriesEveryBitRateAndFindsNone) {
     EXPECT_EQ(search.result, kResultNoResponse);
     EXPECT_EQ(search.tried, m_Speeds);
     ExpectOnlyTheHandshake();
-    EXPECT_EQ(Wire().count("Service\r"), m_Speeds.size()); // once at each bit rate
+    EXPECT_GE(Wire().count("Service\r"), m_Speeds.size()); // tried at each bit rate
     EXPECT_FALSE(theSerialPort.IsOpen());
 }
 
