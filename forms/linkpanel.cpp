@@ -5,6 +5,7 @@
 #include "formtable.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -101,11 +102,24 @@ void CConfigFormView::ShowBusy(bool busy, const QString& text) {
         retrieve->setVisible(!busy);
     if (QWidget* reset = GetDlgItem(kSetDefaultConfigId))
         reset->setEnabled(!busy);
-    if (m_wndProgress) {
-        m_wndProgress->setFormat(busy ? text : QStringLiteral("%p%"));
-        m_wndProgress->setTextVisible(busy);
-        m_wndProgress->setToolTip(text);
+    // The words go under Stop, where the panel has room for two lines.
+    if (!m_pBusyText && send) {
+        m_pBusyText = new QLabel(send->parentWidget());
+        m_pBusyText->setWordWrap(true);
+        m_pBusyText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        const QRect below = send->geometry();
+        m_pBusyText->setGeometry(below.left(), below.bottom() + 8, below.width() + 24, 48);
     }
+    if (m_pBusyText) {
+        m_pBusyText->setText(text);
+        m_pBusyText->setVisible(busy);
+    }
+    if (m_wndProgress)
+        m_wndProgress->setToolTip(text);
+}
+
+QString CConfigFormView::BusyText() const {
+    return m_bBusy && m_pBusyText ? m_pBusyText->text() : QString();
 }
 
 void CConfigFormView::OnSend() {

@@ -7,6 +7,7 @@
 #include "view.h"
 
 class QComboBox;
+class QLabel;
 class QProgressBar;
 
 namespace corvina {
@@ -51,11 +52,13 @@ public:
     void OnSend();
     void OnRetrieve();
 
-    // While a job runs: text (what it does, the elapsed time) in the progress
-    // bar, Send turned into Stop, Retrieve hidden and "Set Default Config"
+    // While a job runs: text (what it does, the elapsed time) under the
+    // button, Send turned into Stop, Retrieve hidden and "Set Default Config"
     // disabled; all back as they were when busy is false.
     void ShowBusy(bool busy, const QString& text);
     bool IsBusy() const { return m_bBusy; }
+    // The words shown while busy; empty when idle.
+    QString BusyText() const;
 
     QComboBox* PortCombo() const { return m_wndPortCombo; }
     QProgressBar* Progress() const { return m_wndProgress; }
@@ -72,6 +75,7 @@ private:
     QComboBox* m_wndPortCombo = nullptr;
     QProgressBar* m_wndProgress = nullptr;
     bool m_bBusy = false;
+    QLabel* m_pBusyText = nullptr;
     QString m_strSendText;
 };
 

@@ -150,11 +150,16 @@ void TestProgramJobs::theLinkPanelShowsTheJobAndStopEndsIt() {
     QCOMPARE(sendButton->text(), QStringLiteral("Stop"));
     QVERIFY(Button(Form()->LinkIds().retrieve)->isHidden());
     QVERIFY(!m_fx->Frame()->CommandAction(ID_LOGGER_COMPARE)->isEnabled());
-    const QString shown = Form()->Progress()->format();
+    const QString shown = Form()->BusyText();
     QVERIFY2(shown.startsWith(send ? "Sending line " : "Reading the logger on COM7"),
              qPrintable(shown));
     QVERIFY2(shown.contains(QRegularExpression(" - 0:[0-9][0-9]$")), qPrintable(shown));
     QCOMPARE(Status(), shown);
+    // scripts/busy-picture draws the README's picture of a running send here.
+    if (send && qEnvironmentVariableIsSet("CORVINA_BUSY_PICTURE")) {
+        QTest::qWait(2500);
+        QVERIFY(m_fx->Frame()->grab().save(qEnvironmentVariable("CORVINA_BUSY_PICTURE")));
+    }
 
     // No keeps the job running; Yes ends it within a second.
     m_fx->answers.push_back(QMessageBox::No);
