@@ -2,8 +2,8 @@
 //
 // From the job's start to its end every configuration form's link panel says
 // what the job does and where, with the elapsed time, under its Stop button
-// ("Sending line 37 of 176 - 0:12") under Stop: Send turns into Stop and
-// Retrieve is hidden; "Set Default Config" and Compare with Logger are disabled; the
+// ("Sending line 37 of 176 - 0:12"): Send turns into Stop and Retrieve is
+// hidden; "Set Default Config" and Compare with Logger are disabled; the
 // status bar says the same. A click that cannot start a task gets its reason
 // (Reason()) in the status bar.
 #pragma once
