@@ -41,6 +41,7 @@ enum SafetyCommand : int {
     ID_LOGGER_BACKUP = 32792,
     ID_HELP_BACKUPS_FOLDER = 32793,
     ID_HELP_LOGS_FOLDER = 32794,
+    ID_LOGGER_FIND_SPEED = 32795,
 };
 
 class CSafetyCommands : public QObject {

@@ -2,6 +2,7 @@
 
 #include "aboutdlg.h"
 #include "activity.h"
+#include "findspeedcommand.h"
 #include "messagebox.h"
 #include "porthotplug.h"
 #include "portprobe.h"
@@ -125,6 +126,7 @@ void CTessarSetupApp::ConnectCommands() {
     // session logs.
     auto* safety = new CSafetyCommands(*f, m_settings.get(), f);
     safety->Connect();
+    ConnectFindSpeed(*f);
 }
 
 QString CTessarSetupApp::FileFilter() const {

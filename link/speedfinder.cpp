@@ -42,6 +42,9 @@ SpeedSearch FindLoggerSpeed(const QString& portName, const QStringList& speeds, 
     } catch (const CSerialException& e) {
         search.result = ResultOfPortFailure(e);
         search.failure = PortFailureMessage(e);
+    } catch (const CTaskAbandoned&) {
+        search.found.clear();
+        search.result = -1;
     }
     detail::ReleasePort(exchange);
     host.SetProgress(0);

@@ -18,7 +18,8 @@ QStringList LinkPanelSpeeds();
 struct SpeedSearch {
     QString found;          // the bit rate that answered; empty when none did
     QStringList tried;      // in the order tried
-    int result = kResultOk; // 0 once found; else the last try's result (5, 6 for the port)
+    int result = kResultOk; // 0 once found; else the last try's result (5, 6 for the port),
+                            // -1 when abandoned through the exchange's flag
     QString failure;        // a port failure's message
 };
 
