@@ -5,9 +5,10 @@
 namespace corvina {
 
 namespace {
-// The send's handshake: a short wait for the first two steps, so that a
-// silent bit rate costs about a second.
-constexpr detail::HandshakeNumbers kHandshake{10, 100, 10, 150, 100};
+// Short waits: a logger at the right bit rate answers "Service mode
+// started" within a second, and a wrong bit rate must not cost half a
+// minute of the same wait the tasks give a slow logger.
+constexpr detail::HandshakeNumbers kHandshake{10, 100, 10, 150, 20};
 } // namespace
 
 QStringList LinkPanelSpeeds() {
