@@ -98,19 +98,31 @@ CMainFrame::CMainFrame(CTessarSetupDoc& doc, QWidget* parent) : QMainWindow(pare
 // The tasks work on a copy of the model and report back through the runner's
 // signals, which arrive here on the user-interface thread.
 void CMainFrame::ConnectTaskRunner() {
-    m_tasks.SetLauncher([this](LoggerTaskKind task) { m_runner.Start(task, Config()); });
-    connect(&m_runner, &CTaskRunner::progress, this,
+    m_tasks.SetLauncher([this](LoggerTaskKind task, CPortLease lease) {
+        JobSettings job;
+        job.kind = task == LoggerTaskKind::Send      ? JobKind::Send
+                   : task == LoggerTaskKind::Default ? JobKind::Reset
+                                                     : JobKind::Retrieve;
+        job.config = Config();
+        m_runner.Start(std::move(job), std::move(lease));
+    });
+    connect(&m_runner, &CJobRunner::progress, this,
             [this](int percent) { OnTaskProgress(percent); });
-    connect(&m_runner, &CTaskRunner::errorMessage, this,
+    connect(&m_runner, &CJobRunner::errorMessage, this,
             [](const QString& caption, const QString& text) {
                 MessageBoxOk(nullptr, caption, text, MessageIcon::Error);
             });
-    connect(&m_runner, &CTaskRunner::finished, this, [this](const TaskOutcome& outcome) {
-        ApplyTaskOutcome(Config(), outcome);
+    connect(&m_runner, &CJobRunner::finished, this, [this](const JobOutcome& outcome) {
+        // A compare reads into a configuration of its own.
+        if (outcome.task.ran && outcome.kind != JobKind::Compare)
+            ApplyTaskOutcome(Config(), outcome.taskOutcome);
+        // Every job ends with the bar at 0, a failed one too.
+        OnTaskProgress(0);
         UpdateTitle();
     });
-    connect(&m_runner, &CTaskRunner::refreshRequested, this,
+    connect(&m_runner, &CJobRunner::refreshRequested, this,
             [] { PostMainWindowMessage(WM_REFRESH_VIEWS); });
+    m_busy = new CBusyState(*this, m_runner);
 }
 
 CMainFrame::~CMainFrame() {
@@ -181,27 +193,50 @@ bool CMainFrame::StoreActiveView() {
     return stored;
 }
 
+void CMainFrame::StartTask(LoggerTaskKind task) {
+    if (ActivityFlags.load() == kActivityLive) {
+        QuestionRecord question;
+        question.caption = AppName();
+        question.text = task == LoggerTaskKind::Send
+                            ? QStringLiteral("Stop the live view and send?")
+                            : QStringLiteral("Stop the live view and retrieve?");
+        question.buttons = QMessageBox::Yes | QMessageBox::No;
+        question.defaultButton = QMessageBox::Yes;
+        if (AskQuestion(this, question) != QMessageBox::Yes)
+            return;
+        if (auto* live = dynamic_cast<CLiveView*>(FindView(kLiveForm)))
+            live->OnStop();
+    }
+    if (!m_tasks.Start(task))
+        SetMessageText(m_busy->Reason());
+}
+
 // A retrieve replaces what the forms show: unsaved changes are asked about
 // first, and Cancel puts nothing on the wire. While another task runs the
 // starter refuses anyway, so nothing is asked.
 void CMainFrame::StartRetrieveTask() {
-    if (ActivityFlags.load() == 0 && !QueryReplaceForms())
+    if (ModelIsQuiet() && !QueryReplaceForms())
         return;
-    m_tasks.Start(LoggerTaskKind::Retrieve);
+    StartTask(LoggerTaskKind::Retrieve);
 }
 
 bool CMainFrame::QueryReplaceForms() {
     return !m_replaceGuard || m_replaceGuard();
 }
 void CMainFrame::StartSendTask() {
-    m_tasks.Start(LoggerTaskKind::Send);
+    StartTask(LoggerTaskKind::Send);
+}
+void CMainFrame::StopTask() {
+    m_busy->Stop();
 }
 // The reset replaces everything the logger holds: it starts only after the
 // user has confirmed it for the port it goes to. While another task runs
 // nothing would start, so nothing is asked.
 void CMainFrame::StartDefaultTask() {
-    if (ActivityFlags.load() != 0)
+    if (ActivityFlags.load() != 0) {
+        SetMessageText(m_busy->Reason());
         return;
+    }
     QuestionRecord question;
     question.caption = AppName();
     const QString port = Config().Link.PortName.isEmpty() ? QStringLiteral("(no port chosen)")

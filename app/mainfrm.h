@@ -2,8 +2,9 @@
 // of which exactly one is visible.
 #pragma once
 
+#include "busystate.h"
 #include "formhost.h"
-#include "taskrunner.h"
+#include "jobrunner.h"
 #include "taskstarter.h"
 #include "tessarsetupdoc.h"
 
@@ -51,6 +52,7 @@ public:
     void StartRetrieveTask() override;
     void StartSendTask() override;
     void StartDefaultTask() override;
+    void StopTask() override;
     // The port's device and USB identity (no scan for holders: a held port is
     // not in the list).
     QString PortDescription(int port) const override;
@@ -105,7 +107,8 @@ public:
     QToolBar* ToolBar() const { return m_wndToolBar; }
     CTaskStarter& Tasks() { return m_tasks; }
     // Runs the logger tasks the starter admits.
-    CTaskRunner& TaskRunner() { return m_runner; }
+    CJobRunner& TaskRunner() { return m_runner; }
+    CBusyState& Busy() { return *m_busy; }
     // Replaces the recent-file entries of the File menu.
     void SetRecentFiles(const QStringList& paths);
 
@@ -148,7 +151,11 @@ private:
     std::vector<QAction*> m_recentActions;
     QMenu* m_fileMenu = nullptr;
     CTaskStarter m_tasks;
-    CTaskRunner m_runner;
+    CJobRunner m_runner;
+    CBusyState* m_busy = nullptr;
+    // Starts task, or says in the status bar why it cannot start; offers to
+    // stop the live view first.
+    void StartTask(LoggerTaskKind task);
     bool m_bFormEdited = false;
     std::function<bool()> m_closeGuard;
     std::function<bool()> m_replaceGuard;

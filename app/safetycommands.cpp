@@ -5,12 +5,14 @@
 #include "configbackup.h"
 #include "configcompare.h"
 #include "formtable.h"
+#include "jobfacts.h"
 #include "liveview.h"
 #include "mainfrm.h"
 #include "messagebox.h"
+#include "portlease.h"
+#include "programhistory.h"
 #include "roundtripnotice.h"
 #include "safewrite.h"
-#include "programhistory.h"
 #include "sessionlog.h"
 #include "shellresources.h"
 
@@ -65,23 +67,25 @@ void CSafetyCommands::SetBackupBeforeOverwrite(bool on) {
 void CSafetyCommands::Connect() {
     const QString logs = SessionLogFolder();
     RemoveOldSessionLogs(logs, QDate::currentDate());
-    m_frame.TaskRunner().SetSessionLogFolder(logs);
-    m_reader.SetSessionLogFolder(logs);
+    CJobRunner& runner = m_frame.TaskRunner();
+    runner.SetSessionLogFolder(logs);
     // The live form is made with the first document, after this.
     QTimer::singleShot(0, this, [this, logs] {
         if (auto* live = dynamic_cast<CLiveView*>(m_frame.FindView(kLiveForm)))
             live->Runner().SetSessionLogFolder(logs);
     });
-    m_frame.Tasks().SetLauncher([this](LoggerTaskKind task) { Launch(task); });
-    connect(&m_frame.TaskRunner(), &CTaskRunner::finished, this,
-            [this](const TaskOutcome& outcome) { OnSendFinished(outcome); });
-    connect(&m_reader, &CTaskRunner::errorMessage, this,
-            [](const QString& caption, const QString& text) {
-                MessageBoxOk(nullptr, caption, text, MessageIcon::Error);
-            });
-    connect(&m_reader, &CTaskRunner::finished, this,
-            [this](const TaskOutcome& outcome) { OnReadFinished(outcome); });
-    connect(&m_frame, &CMainFrame::taskStopping, this, [this] { StopReading(); });
+    m_frame.Tasks().SetLauncher(
+        [this](LoggerTaskKind task, CPortLease lease) { Launch(task, std::move(lease)); });
+    connect(&runner, &CJobRunner::finished, this,
+            [this](const JobOutcome& outcome) { OnJobFinished(outcome); });
+    connect(&runner, &CJobRunner::backupQuestion, this, [this](JobKind kind, bool* goOn) {
+        QuestionRecord question;
+        question.caption = AppName();
+        question.text = Message(kind == JobKind::Send ? "backupFailedSend" : "backupFailedReset");
+        question.buttons = QMessageBox::Yes | QMessageBox::No;
+        question.defaultButton = QMessageBox::No;
+        *goOn = AskQuestion(&m_frame, question) == QMessageBox::Yes;
+    });
 
     auto checkable = [this](int command, bool on, auto set) {
         QAction* a = m_frame.CommandAction(command);
@@ -107,163 +111,108 @@ void CSafetyCommands::OpenFolder(const QString& path) {
     m_open(path);
 }
 
-// The task's bit is set: a send or reset first waits for its backup.
-void CSafetyCommands::Launch(LoggerTaskKind task) {
+void CSafetyCommands::Launch(LoggerTaskKind task, CPortLease lease) {
+    // A value that would not read back is refused before the port is used
+    // (the lease goes back when it leaves this function).
     if (task == LoggerTaskKind::Send) {
         if (const auto problem = CheckRoundTrip(m_frame.Config())) {
-            ClearActivityBit(task);
             ShowRoundTripProblem(m_frame, *problem, QStringLiteral("Nothing was sent."));
             return;
         }
     }
-    if (task == LoggerTaskKind::Retrieve || !BackupBeforeOverwrite()) {
-        m_frame.TaskRunner().Start(task, m_frame.Config());
+    JobSettings job;
+    job.kind = task == LoggerTaskKind::Send      ? JobKind::Send
+               : task == LoggerTaskKind::Default ? JobKind::Reset
+                                                 : JobKind::Retrieve;
+    job.config = m_frame.Config();
+    job.backup = task != LoggerTaskKind::Retrieve && BackupBeforeOverwrite();
+    job.backupRoot = DefaultBackupRoot();
+    job.backupsKept = kBackupsKeptPerLogger;
+    job.verify = task == LoggerTaskKind::Send && VerifyAfterSend();
+    job.holdFailedSendMessages = true;
+    job.summaryInLog = true;
+    job.observer = m_observer;
+    m_frame.SetMessageText(job.backup ? Message("backupReading") : QString());
+    m_frame.TaskRunner().Start(std::move(job), std::move(lease));
+}
+
+void CSafetyCommands::OnCompareWithLogger() {
+    if (!m_frame.StoreActiveView())
+        return;
+    std::optional<CPortLease> lease = CPortLease::Take(ActivityBitOfJob(JobKind::Compare));
+    if (!lease) {
+        m_frame.SetMessageText(Message("compareWhileBusy"));
         return;
     }
-    m_pending = task;
-    m_serialNumber.clear();
-    m_backupStartedAt = QDateTime::currentDateTime();
-    // Read into a new configuration, as a retrieve into a new document would.
-    LoggerConfig start = m_frame.Config();
-    ResetToDefaults(start);
-    start.Link = m_frame.Config().Link;
-    m_frame.SetMessageText(Message("backupReading"));
-    StartReading(Reading::Backup, start);
+    JobSettings job;
+    job.kind = JobKind::Compare;
+    job.config = m_frame.Config();
+    job.summaryInLog = true;
+    job.observer = m_observer;
+    m_frame.SetMessageText(Message("compareReading"));
+    m_frame.TaskRunner().Start(std::move(job), std::move(*lease));
 }
 
-void CSafetyCommands::StopReading() {
-    if (m_reading == Reading::None)
-        return;
-    const Reading purpose = m_reading;
-    m_reading = Reading::None;
-    m_reader.Stop(); // clears the bit of a verify or compare read
-    // A send or reset waiting for its backup holds its own bit.
-    if (purpose == Reading::Backup)
-        ClearActivityBit(m_pending);
-    m_frame.SetMessageText(QString());
-}
-
-void CSafetyCommands::StartReading(Reading purpose, const LoggerConfig& cfg) {
-    static const char* const kLabels[] = {"retrieve", "backup", "verify", "compare"};
-    m_reader.SetLogLabel(QLatin1String(kLabels[int(purpose)]));
-    m_reading = purpose;
-    m_reader.Start(LoggerTaskKind::Retrieve, cfg);
-}
-
-void CSafetyCommands::OnReadFinished(const TaskOutcome& outcome) {
-    const Reading purpose = m_reading;
-    m_reading = Reading::None;
-    switch (purpose) {
-    case Reading::Backup:
-        BackupRead(outcome);
+void CSafetyCommands::OnJobFinished(const JobOutcome& outcome) {
+    // The status bar ends with what the job did, as the session log does,
+    // and what the history says of it.
+    const QString history = Record(outcome);
+    m_frame.SetMessageText(history.isEmpty() ? JobSummary(outcome)
+                                             : JobSummary(outcome) + QStringLiteral(" ") + history);
+    switch (outcome.kind) {
+    case JobKind::Send:
+        SendFinished(outcome);
         break;
-    case Reading::Verify:
-        VerifyRead(outcome);
+    case JobKind::Reset:
+        BackupStoppedTheTask(outcome);
         break;
-    case Reading::Compare:
+    case JobKind::Compare:
         CompareRead(outcome);
         break;
-    case Reading::None:
+    case JobKind::Retrieve:
         break;
     }
 }
 
-void CSafetyCommands::BackupRead(const TaskOutcome& outcome) {
-    const LoggerTaskKind task = m_pending;
-    if (outcome.result != kResultOk) {
-        QuestionRecord question;
-        question.caption = AppName();
-        question.text =
-            Message(task == LoggerTaskKind::Send ? "backupFailedSend" : "backupFailedReset");
-        question.buttons = QMessageBox::Yes | QMessageBox::No;
-        question.defaultButton = QMessageBox::No;
-        if (AskQuestion(&m_frame, question) != QMessageBox::Yes) {
-            m_frame.SetMessageText(Message("backupStopped"));
-            ClearActivityBit(task);
-            return;
-        }
-        m_frame.SetMessageText(QString());
-        m_frame.TaskRunner().Start(task, m_frame.Config());
-        return;
+QString CSafetyCommands::Record(const JobOutcome& outcome) {
+    QString shown;
+    for (const JobFacts& facts : FactsOfJobOutcome(outcome)) {
+        const QString status = ProgramHistoryStatus(facts, RecordProgramJob(m_settings, facts));
+        if (!status.isEmpty())
+            shown = status;
     }
-    // The backup is a version in the station history; only when the history
-    // cannot take it is it kept as a file, as before.
-    m_serialNumber = outcome.config.System.SN;
-    const JobRecordOutcome recorded = RecordProgramJob(
-        m_settings, FactsOfJob(task == LoggerTaskKind::Send ? HistoryJob::BackupBeforeSend
-                                                            : HistoryJob::BackupBeforeReset,
-                               outcome.config.Link.PortName, outcome.result, outcome.config));
-    if (recorded.status != RecordStatus::Failed) {
-        m_frame.SetMessageText(recorded.warning.isEmpty()
-                                   ? Message("backupRecorded")
-                                   : recorded.warning.section(QLatin1Char('\n'), -1));
-        m_frame.TaskRunner().Start(task, m_frame.Config());
-        return;
-    }
-    const QString path = BackupFilePath(
-        DefaultBackupRoot(), outcome.config.System.SN, m_backupStartedAt,
-        task == LoggerTaskKind::Send ? BackupReason::BeforeSend : BackupReason::BeforeReset);
-    QString error;
-    QString written;
-    if (!WriteBackup(outcome.config, path, &error, &written)) {
-        MessageBoxOk(&m_frame, AppName(), error + QStringLiteral("\n\n") + Message("backupStopped"),
+    return shown;
+}
+
+bool CSafetyCommands::BackupStoppedTheTask(const JobOutcome& outcome) {
+    if (outcome.task.ran)
+        return false;
+    if (!outcome.backupError.isEmpty())
+        MessageBoxOk(&m_frame, AppName(),
+                     outcome.backupError + QStringLiteral("\n\n") + Message("backupStopped"),
                      MessageIcon::Error);
-        ClearActivityBit(task);
+    else
+        m_frame.SetMessageText(Message("backupStopped"));
+    return true;
+}
+
+void CSafetyCommands::SendFinished(const JobOutcome& outcome) {
+    if (BackupStoppedTheTask(outcome))
+        return;
+    if (outcome.stopped || outcome.task.result != kResultOk) {
+        SendFailed(outcome);
         return;
     }
-    m_frame.SetMessageText(Message("backupWritten").arg(QDir::toNativeSeparators(written)));
-    m_frame.TaskRunner().Start(task, m_frame.Config());
-}
-
-void CSafetyCommands::Record(const JobFacts& facts) {
-    const QString status = ProgramHistoryStatus(facts, RecordProgramJob(m_settings, facts));
-    if (!status.isEmpty())
-        m_frame.SetMessageText(status);
-}
-
-void CSafetyCommands::OnSendFinished(const TaskOutcome& outcome) {
-    if (outcome.task == LoggerTaskKind::Retrieve)
-        Record(FactsOfJob(HistoryJob::Retrieve, outcome.config.Link.PortName, outcome.result,
-                          outcome.config));
-    const bool verify = outcome.pastHandshake && VerifyAfterSend();
-    if (outcome.task == LoggerTaskKind::Send && !verify) {
-        JobFacts sent = FactsOfJob(HistoryJob::Send, outcome.config.Link.PortName, outcome.result,
-                                   outcome.config, m_serialNumber);
-        sent.unansweredCommands = int(outcome.noResponseList.count(QLatin1Char('\n')));
-        Record(sent);
-    }
-    if (outcome.task != LoggerTaskKind::Send || outcome.result < 0 || !verify)
+    if (!outcome.verify.ran)
         return;
-    m_sendResult = outcome.result;
-    m_unanswered = int(outcome.noResponseList.count(QLatin1Char('\n')));
-    // The send's bit is cleared once every slot has returned.
-    m_sent = outcome.config;
-    LoggerConfig start = outcome.config;
-    start.Link.PortSpeed = outcome.lastSpeed;
-    QTimer::singleShot(0, this, [this, start] {
-        uint32_t idle = 0;
-        if (!ActivityFlags.compare_exchange_strong(idle, kActivityRetrieve)) {
-            MessageBoxOk(&m_frame, AppName(), Message("verifyFailed"), MessageIcon::Warning);
-            return;
-        }
-        m_frame.SetMessageText(Message("verifyReading"));
-        StartReading(Reading::Verify, start);
-    });
-}
-
-void CSafetyCommands::VerifyRead(const TaskOutcome& outcome) {
-    m_frame.SetMessageText(QString());
-    if (outcome.result < 0)
+    // A stopped read has nobody to tell; a failed one showed its own message.
+    if (outcome.verify.result < 0)
         return;
-    if (outcome.result != kResultOk) {
-        JobFacts sent = FactsOfJob(HistoryJob::Send, m_sent.Link.PortName, m_sendResult, m_sent,
-                                   m_serialNumber);
-        sent.unansweredCommands = m_unanswered;
-        Record(sent);
+    if (outcome.verify.result != kResultOk || !outcome.comparison) {
         MessageBoxOk(&m_frame, AppName(), Message("verifyFailed"), MessageIcon::Warning);
         return;
     }
-    const ConfigComparison c = CompareConfigs(m_sent, outcome.config, outcome.reported.get());
+    const ConfigComparison& c = *outcome.comparison;
     // What the logger did not report is neither confirmed nor a difference.
     QStringList silent;
     for (const FieldName& f : c.notReported)
@@ -272,13 +221,6 @@ void CSafetyCommands::VerifyRead(const TaskOutcome& outcome) {
         silent.isEmpty()
             ? QString()
             : QStringLiteral("\n\nThe logger did not report: %1.").arg(silent.join(", "));
-    JobFacts sent = FactsOfJob(HistoryJob::Send, m_sent.Link.PortName, m_sendResult, m_sent,
-                               outcome.config.System.SN);
-    sent.verified = true;
-    sent.differences = int(c.differences.size());
-    sent.unansweredCommands = m_unanswered;
-    Record(sent);
-    Record(FactsOfJob(HistoryJob::Verify, m_sent.Link.PortName, outcome.result, outcome.config));
     if (c.Same()) {
         const QString text = silent.isEmpty()
                                  ? Message("verified")
@@ -296,33 +238,38 @@ void CSafetyCommands::VerifyRead(const TaskOutcome& outcome) {
                  MessageIcon::Warning);
 }
 
-void CSafetyCommands::OnCompareWithLogger() {
-    if (!m_frame.StoreActiveView())
-        return;
-    uint32_t idle = 0;
-    if (!ActivityFlags.compare_exchange_strong(idle, kActivityRetrieve)) {
-        m_frame.SetMessageText(Message("compareWhileBusy"));
-        return;
+// One message for a send that did not reach its end, with the way back.
+void CSafetyCommands::SendFailed(const JobOutcome& outcome) {
+    QuestionRecord question;
+    question.caption = AppName();
+    question.text = SendFailureText(outcome);
+    question.icon = QMessageBox::Warning;
+    question.buttons = QMessageBox::Ok | QMessageBox::Retry;
+    question.buttonTexts = {{QMessageBox::Retry, QStringLiteral("Send Again")}};
+    if (!outcome.backupPath.isEmpty()) {
+        question.buttons |= QMessageBox::Open;
+        question.buttonTexts.append({QMessageBox::Open, QStringLiteral("Open the Backup")});
     }
-    m_frame.SetMessageText(Message("compareReading"));
-    StartReading(Reading::Compare, m_frame.Config());
+    question.defaultButton = QMessageBox::Ok;
+    const QMessageBox::StandardButton answer = AskQuestion(&m_frame, question);
+    if (answer == QMessageBox::Retry) {
+        // Once this job's lease is back.
+        QTimer::singleShot(0, this, [this] { m_frame.StartSendTask(); });
+    } else if (answer == QMessageBox::Open) {
+        m_open(outcome.backupPath);
+    }
 }
 
-void CSafetyCommands::CompareRead(const TaskOutcome& outcome) {
-    m_frame.SetMessageText(QString());
+void CSafetyCommands::CompareRead(const JobOutcome& outcome) {
     // A failed read showed its message already.
-    if (outcome.result != kResultOk)
+    if (!outcome.comparison || !outcome.readConfig)
         return;
-    Record(FactsOfJob(HistoryJob::Compare, outcome.config.Link.PortName, outcome.result,
-                      outcome.config));
-    const ConfigComparison c =
-        CompareConfigs(m_frame.Config(), outcome.config, outcome.reported.get());
-    auto* dialog = new CCompareDialog(c, &m_frame);
+    auto* dialog = new CCompareDialog(*outcome.comparison, &m_frame);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, outcome] {
+    connect(dialog, &QDialog::accepted, this, [this, read = outcome.taskOutcome] {
         if (!m_frame.QueryReplaceForms())
             return;
-        ApplyTaskOutcome(m_frame.Config(), outcome);
+        ApplyTaskOutcome(m_frame.Config(), read);
         m_frame.OnRefreshViews();
         m_frame.UpdateTitle();
     });

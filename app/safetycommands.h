@@ -1,10 +1,10 @@
 // The program's safety net around the logger tasks:
 //   - before every Send and "Set Default Config", what the logger holds is
-//     read and recorded in the station history (ProgramHistoryRoot); only
-//     when the history cannot take it is it kept as a file under
-//     DefaultBackupRoot() (newest kBackupsKeptPerLogger per logger). When
-//     it cannot be read the user is asked whether to go on without it; when
-//     neither the history nor the file can take it the task does not start;
+//     read, kept as a file under DefaultBackupRoot() (newest
+//     kBackupsKeptPerLogger per logger) and recorded in the station history
+//     (ProgramHistoryRoot). When it cannot be read the user is asked whether
+//     to go on without it; when the file cannot be written the task does not
+//     start;
 //   - every retrieve, send, verify and compare read is recorded in the
 //     station history; after a retrieve the status bar says how the logger's
 //     configuration compares with its last recorded version;
@@ -16,13 +16,16 @@
 //   - the backups and the session logs folders can be opened.
 // Backup and verify are remembered choices, both on unless turned off.
 //
-// These reads run on a runner of their own and never change the
-// configuration the forms edit, except through the dialog's take-over.
+// Every logger job of the program runs through the frame's job runner
+// (RunLoggerJob): the backup, the task and the verify are steps of one job,
+// and every message about it is built from its outcome. The reads never
+// change the configuration the forms edit, except through the dialog's
+// take-over.
 #pragma once
 
 #include "historyrecord.h"
+#include "jobrunner.h"
 #include "loggertasks.h"
-#include "taskrunner.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -44,6 +47,7 @@ enum SafetyCommand : int {
     ID_LOGGER_BACKUP = 32792,
     ID_HELP_BACKUPS_FOLDER = 32793,
     ID_HELP_LOGS_FOLDER = 32794,
+    ID_LOGGER_FIND_SPEED = 32798,
 };
 
 class CSafetyCommands : public QObject {
@@ -63,8 +67,11 @@ public:
     // another task runs.
     void OnCompareWithLogger();
 
-    // The runner of the backup, verify and compare reads (tests set its pacing).
-    CTaskRunner& Reader() { return m_reader; }
+    // Called with every finished job's outcome on the job's thread (a station
+    // history hooks in here); set before the job starts.
+    void SetJobObserver(std::function<void(const JobOutcome&)> observer) {
+        m_observer = std::move(observer);
+    }
     // Opens a folder in the desktop's file manager; tests replace it.
     void SetFolderOpener(std::function<void(const QString&)> open) { m_open = std::move(open); }
 
@@ -73,33 +80,23 @@ Q_SIGNALS:
     void compareDialogShown(corvina::CCompareDialog* dialog);
 
 private:
-    enum class Reading { None, Backup, Verify, Compare };
-
-    void Launch(LoggerTaskKind task);
-    void StartReading(Reading purpose, const LoggerConfig& cfg);
-    void StopReading();
-    void OnReadFinished(const TaskOutcome& outcome);
-    void BackupRead(const TaskOutcome& outcome);
-    void VerifyRead(const TaskOutcome& outcome);
-    void CompareRead(const TaskOutcome& outcome);
-    void OnSendFinished(const TaskOutcome& outcome);
+    void Launch(LoggerTaskKind task, CPortLease lease);
+    void OnJobFinished(const JobOutcome& outcome);
+    void SendFinished(const JobOutcome& outcome);
+    // The backup step's end when it kept the task from running; false else.
+    bool BackupStoppedTheTask(const JobOutcome& outcome);
+    void SendFailed(const JobOutcome& outcome);
+    void CompareRead(const JobOutcome& outcome);
     void OpenFolder(const QString& path);
-    // Records a finished job in the station history; a warning, or after a
-    // retrieve how it compares with the last version, goes to the status bar.
-    void Record(const JobFacts& facts);
+    // Records what the finished job learned in the station history; returns
+    // what the status bar should add (a warning, or after a retrieve how it
+    // compares with the last version), empty for nothing.
+    QString Record(const JobOutcome& outcome);
 
     CMainFrame& m_frame;
     QSettings* m_settings;
-    CTaskRunner m_reader;
-    Reading m_reading = Reading::None;
-    LoggerTaskKind m_pending = LoggerTaskKind::Send; // waits for its backup
-    QDateTime m_backupStartedAt;
-    LoggerConfig m_sent; // the configuration a verify compares with
-    // The send a verify read follows, recorded once the read is in.
-    int m_sendResult = 0;
-    int m_unanswered = 0;
-    QString m_serialNumber; // the logger's, as the backup read found it
     std::function<void(const QString&)> m_open;
+    std::function<void(const JobOutcome&)> m_observer;
 };
 
 } // namespace corvina

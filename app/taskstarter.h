@@ -3,6 +3,7 @@
 
 #include "activity.h"
 #include "loggertasks.h"
+#include "portlease.h"
 
 #include <functional>
 
@@ -11,6 +12,8 @@ namespace corvina {
 // Starts a task's work once its bit is set, on the user-interface thread. The
 // work must clear the bit when it ends (ClearActivityBit, from any thread).
 using TaskLauncher = std::function<void(LoggerTaskKind)>;
+// Starts a task's job with the port's lease, which the job returns at its end.
+using JobLauncher = std::function<void(LoggerTaskKind, CPortLease)>;
 
 void ClearActivityBit(LoggerTaskKind task);
 
@@ -21,13 +24,15 @@ public:
     CTaskStarter();
 
     void SetLauncher(TaskLauncher launcher);
+    void SetLauncher(JobLauncher launcher);
 
     // Does nothing and returns false while any task (live view included) runs;
-    // otherwise sets the task's bit, launches the task and returns true.
+    // otherwise takes the port's lease for the task, launches the task with it
+    // and returns true.
     bool Start(LoggerTaskKind task);
 
 private:
-    TaskLauncher m_launch;
+    JobLauncher m_launch;
 };
 
 } // namespace corvina

@@ -7,6 +7,7 @@
 #include "liveview.h"
 #include "loggermenu.h"
 #include "historycommands.h"
+#include "findspeedcommand.h"
 #include "messagebox.h"
 #include "networkportsdialog.h"
 #include "porthotplug.h"
@@ -157,6 +158,7 @@ void CTessarSetupApp::ConnectCommands() {
             dialog.exec();
         });
     (new CHistoryCommands(*this, m_settings.get(), f))->Connect();
+    ConnectFindSpeed(*f);
 }
 
 QString CTessarSetupApp::FileFilter() const {

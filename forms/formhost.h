@@ -19,6 +19,8 @@ public:
     virtual void StartRetrieveTask() = 0;
     virtual void StartSendTask() = 0;
     virtual void StartDefaultTask() = 0;
+    // Stops the running task (Stop in the link panel while busy).
+    virtual void StopTask() {}
     // What stands behind COM<port>, for the port list's tips; empty when
     // nothing is known.
     virtual QString PortDescription(int /*port*/) const { return {}; }

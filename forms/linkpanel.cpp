@@ -6,12 +6,18 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include <array>
 
 namespace corvina {
+
+namespace {
+// "Set Default Config" on the system form.
+constexpr int kSetDefaultConfigId = 1582;
+} // namespace
 
 const LinkPanelIds* LinkPanelOf(int formNumber) {
     static const std::array<LinkPanelIds, 8> ids{{
@@ -120,7 +126,43 @@ void CConfigFormView::RefreshPortList() {
         m_wndPortCombo->setEditText(shown);
 }
 
+void CConfigFormView::ShowBusy(bool busy, const QString& text) {
+    auto* send = Item<QPushButton>(m_link.send);
+    if (busy && !m_bBusy && send)
+        m_strSendText = send->text();
+    m_bBusy = busy;
+    if (send)
+        send->setText(busy ? QStringLiteral("Stop") : m_strSendText);
+    if (auto* retrieve = Item<QPushButton>(m_link.retrieve))
+        retrieve->setVisible(!busy);
+    if (QWidget* reset = GetDlgItem(kSetDefaultConfigId))
+        reset->setEnabled(!busy);
+    // The words go under Stop, where the panel has room for two lines.
+    if (!m_pBusyText && send) {
+        m_pBusyText = new QLabel(send->parentWidget());
+        m_pBusyText->setWordWrap(true);
+        m_pBusyText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        const QRect below = send->geometry();
+        m_pBusyText->setGeometry(below.left(), below.bottom() + 8, below.width() + 24, 48);
+    }
+    if (m_pBusyText) {
+        m_pBusyText->setText(text);
+        m_pBusyText->setVisible(busy);
+    }
+    if (m_wndProgress)
+        m_wndProgress->setToolTip(text);
+}
+
+QString CConfigFormView::BusyText() const {
+    return m_bBusy && m_pBusyText ? m_pBusyText->text() : QString();
+}
+
 void CConfigFormView::OnSend() {
+    if (m_bBusy) {
+        if (Host())
+            Host()->StopTask();
+        return;
+    }
     if (!UpdateData(true))
         return;
     if (Host())

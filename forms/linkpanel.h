@@ -7,6 +7,7 @@
 #include "view.h"
 
 class QComboBox;
+class QLabel;
 class QProgressBar;
 
 namespace corvina {
@@ -55,6 +56,13 @@ public:
     // The link panel's own area beside the form's scrolling page: it stays in
     // view at every window size. Null on a form without the panel.
     QWidget* LinkSide() const { return m_linkSide; }
+    // While a job runs: text (what it does, the elapsed time) under the
+    // button, Send turned into Stop, Retrieve hidden and "Set Default Config"
+    // disabled; all back as they were when busy is false.
+    void ShowBusy(bool busy, const QString& text);
+    bool IsBusy() const { return m_bBusy; }
+    // The words shown while busy; empty when idle.
+    QString BusyText() const;
 
     QComboBox* PortCombo() const { return m_wndPortCombo; }
     QProgressBar* Progress() const { return m_wndProgress; }
@@ -76,6 +84,9 @@ private:
     QWidget* m_linkSide = nullptr;
     QComboBox* m_wndPortCombo = nullptr;
     QProgressBar* m_wndProgress = nullptr;
+    bool m_bBusy = false;
+    QLabel* m_pBusyText = nullptr;
+    QString m_strSendText;
 };
 
 } // namespace corvina

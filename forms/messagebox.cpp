@@ -1,6 +1,7 @@
 #include "messagebox.h"
 
 #include <QAbstractButton>
+
 #include <QCoreApplication>
 #include <QMessageBox>
 
@@ -53,10 +54,9 @@ void SetMessageHook(MessageHook hook) {
 QMessageBox::StandardButton AskQuestion(QWidget* parent, const QuestionRecord& question) {
     if (AskHook())
         return AskHook()(question);
-    QMessageBox box(QMessageBox::Question, question.caption, question.text, question.buttons,
-                    parent);
+    QMessageBox box(question.icon, question.caption, question.text, question.buttons, parent);
     // Every answer has its key (Alt+S, Alt+D, ...), whatever the platform's
-    // own button texts are.
+    // own button texts are; a question may name its buttons itself.
     static const std::pair<QMessageBox::StandardButton, const char*> kKeyed[] = {
         {QMessageBox::Save, "&Save"},     {QMessageBox::Discard, "&Discard"},
         {QMessageBox::Yes, "&Yes"},       {QMessageBox::No, "&No"},
@@ -65,6 +65,9 @@ QMessageBox::StandardButton AskQuestion(QWidget* parent, const QuestionRecord& q
     for (const auto& [which, text] : kKeyed)
         if (QAbstractButton* button = box.button(which))
             button->setText(QString::fromLatin1(text));
+    for (const auto& [button, text] : question.buttonTexts)
+        if (QAbstractButton* b = box.button(button))
+            b->setText(text);
     if (question.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(question.defaultButton);
     const QMessageBox::StandardButton escape =

@@ -37,6 +37,10 @@ struct QuestionRecord {
     QString text;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Other icons than the question mark, and buttons that say what they do
+    // ("Send Again") instead of their standard text.
+    QMessageBox::Icon icon = QMessageBox::Question;
+    QList<QPair<QMessageBox::StandardButton, QString>> buttonTexts;
 };
 
 // Shows a modal question box owned by parent (may be null) and returns the

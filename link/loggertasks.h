@@ -58,6 +58,12 @@ public:
 
     // The PC's local clock, read for the send task's date and time lines.
     virtual QDateTime LocalTime() { return QDateTime::currentDateTime(); }
+
+    // Send: line (1-based) of total is about to go out. Must not block.
+    virtual void ShowLine(int line, int total) {
+        (void)line;
+        (void)total;
+    }
 };
 
 struct TaskOutcome {
@@ -81,6 +87,10 @@ struct TaskOutcome {
     // one the logger's PC link has right after the send.
     bool pastHandshake = false;
     QString lastSpeed;
+    // Send: how many configuration lines the send meant to write, and the
+    // number of the last one the logger acknowledged (0: none).
+    int linesTotal = 0;
+    int lastLineAcknowledged = 0;
 };
 
 // The worker bodies. Each runs its whole command sequence on the port

@@ -45,19 +45,34 @@ QString ListForDisplay(QString list) {
     return list;
 }
 
+// The configuration lines a send writes before the store phase: "EWS 0",
+// the head, the channel loops, the polynomials, the tail, "EWS 0" again, the
+// SMS numbers, the date and time lines when there are any, and Serial2; then
+// "SaveConfig", the early-warning switch and "SaveConfig".
+int PlannedLineCount(bool date, bool time) {
+    return 1 + 22 + 103 + kPolynomials + 7 + 1 + kSmsNumbers + (date ? 1 : 0) + (time ? 1 : 0) + 1 +
+           3;
+}
+
 class CLineSender {
 public:
-    CLineSender(CCommandExchange& exchange, CTaskHost& host, QString& noResponse)
-        : m_Exchange(exchange), m_Host(host), m_NoResponse(noResponse) {}
+    CLineSender(CCommandExchange& exchange, CTaskHost& host, QString& noResponse,
+                TaskOutcome& counts)
+        : m_Exchange(exchange), m_Host(host), m_NoResponse(noResponse), m_Counts(counts) {}
 
     // Exchanges one line (terminator included); true when acknowledged. A
     // line that cannot be built in its buffer counts as unanswered.
     bool Exchange(const QString& line, int bufferSize = kCommandBufferSize,
                   QByteArrayView expected = "OK") {
+        const int number = ++m_nLine;
+        m_Host.ShowLine(number, m_Counts.linesTotal);
         const std::optional<QByteArray> bytes = ToNarrowText(line, bufferSize);
         if (!bytes)
             return false;
-        return m_Exchange.SendAndWait(*bytes, expected, 10) == kResultOk;
+        const bool ok = m_Exchange.SendAndWait(*bytes, expected, 10) == kResultOk;
+        if (ok && !expected.isEmpty())
+            m_Counts.lastLineAcknowledged = number;
+        return ok;
     }
 
     // Sleeps, exchanges, shows the progress and lists the line when it was
@@ -81,6 +96,8 @@ private:
     CCommandExchange& m_Exchange;
     CTaskHost& m_Host;
     QString& m_NoResponse;
+    TaskOutcome& m_Counts;
+    int m_nLine = 0;
 };
 
 // The date and time lines: the system form's fields when "Set Time" is on
@@ -112,8 +129,11 @@ QString TimeLine(const LoggerConfig& cfg, CTaskHost& host) {
 }
 
 void SendConfigurationLines(const LoggerConfig& cfg, CCommandExchange& exchange, CTaskHost& host,
-                            QString& noResponse) {
-    CLineSender out(exchange, host, noResponse);
+                            TaskOutcome& outcome) {
+    QString& noResponse = outcome.noResponseList;
+    outcome.linesTotal =
+        PlannedLineCount(!DateLine(cfg, host).isEmpty(), !TimeLine(cfg, host).isEmpty());
+    CLineSender out(exchange, host, noResponse, outcome);
     // Early warning stays off while the rules change.
     out.Send(QStringLiteral("EWS 0\r"), kKeepProgress);
     struct KeyLine {
@@ -215,7 +235,16 @@ void SendConfigurationLines(const LoggerConfig& cfg, CCommandExchange& exchange,
 // At the logger's new speed: store, restore the early-warning switch, store
 // again, leave service mode.
 void StoreConfiguration(int port, const LoggerConfig& cfg, CCommandExchange& exchange,
-                        CTaskHost& host, QString& noResponse) {
+                        CTaskHost& host, TaskOutcome& outcome) {
+    QString& noResponse = outcome.noResponseList;
+    // The three store lines are the last of the send's count.
+    const int storeFirst = outcome.linesTotal - 2;
+    auto acknowledged = [&](int offset, int result) {
+        host.ShowLine(storeFirst + offset, outcome.linesTotal);
+        if (result == kResultOk)
+            outcome.lastLineAcknowledged = storeFirst + offset;
+        return result;
+    };
     const uint32_t baud = TaskBaudRate(cfg.System.Serial2);
     exchange.Sleep(500);
     exchange.OpenTaskPort(port, baud);
@@ -224,13 +253,13 @@ void StoreConfiguration(int port, const LoggerConfig& cfg, CCommandExchange& exc
     exchange.Sleep(50);
     exchange.SendAndWait("\r", "", 10);
     exchange.Sleep(50);
-    exchange.SendAndWait("SaveConfig\r", "OK", 10);
+    acknowledged(0, exchange.SendAndWait("SaveConfig\r", "OK", 10));
 
     host.SetProgress(99);
     exchange.Sleep(100);
     const QString ews =
         cfg.System.EWS == 1 ? QStringLiteral("EWS 1\r\n") : QStringLiteral("EWS 0\r\n");
-    const int ewsResult = exchange.SendAndWait(ews.toLatin1(), "OK", 10);
+    const int ewsResult = acknowledged(1, exchange.SendAndWait(ews.toLatin1(), "OK", 10));
     host.SetProgress(99);
     if (ewsResult != kResultOk)
         noResponse += ews;
@@ -238,7 +267,7 @@ void StoreConfiguration(int port, const LoggerConfig& cfg, CCommandExchange& exc
     exchange.Sleep(50);
     exchange.SendAndWait("\r", "", 10);
     exchange.Sleep(50);
-    if (exchange.SendAndWait("SaveConfig\r", "OK", 10) != kResultOk)
+    if (acknowledged(2, exchange.SendAndWait("SaveConfig\r", "OK", 10)) != kResultOk)
         noResponse += QStringLiteral("SaveConfig\r");
     host.SetProgress(99);
 
@@ -276,7 +305,7 @@ TaskOutcome SendThread(const LoggerConfig& start, CTaskHost& host, CCommandExcha
             host.SetProgress(1);
             if (result == kResultOk) {
                 outcome.pastHandshake = true;
-                SendConfigurationLines(cfg, exchange, host, noResponse);
+                SendConfigurationLines(cfg, exchange, host, outcome);
                 exchange.Port().Flush();
                 exchange.Sleep(50);
                 exchange.Port().Close();
@@ -290,7 +319,7 @@ TaskOutcome SendThread(const LoggerConfig& start, CTaskHost& host, CCommandExcha
         if (linesSent && result == kResultOk) {
             outcome.lastSpeed = cfg.System.Serial2;
             try {
-                StoreConfiguration(port, cfg, exchange, host, noResponse);
+                StoreConfiguration(port, cfg, exchange, host, outcome);
             } catch (const CSerialException& e) {
                 result = ResultOfPortFailure(e);
                 failure = PortFailureMessage(e);

@@ -14,6 +14,8 @@ namespace corvina {
 
 CSerialPort theSerialPort;
 
+Q_LOGGING_CATEGORY(lcLinkTrace, "corvina.link", QtWarningMsg)
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -40,7 +42,7 @@ void LinkTrace(const char* format, ...) {
     if (text.endsWith(QLatin1Char('\n'))) {
         text.chop(1); // the debug output ends every message with its own line end
     }
-    qDebug().noquote() << text;
+    qCDebug(lcLinkTrace).noquote() << text;
 }
 
 CSerialException::CSerialException(uint32_t error, const QString& device)

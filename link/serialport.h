@@ -12,6 +12,7 @@
 
 #include "serialport_platform.h"
 
+#include <QLoggingCategory>
 #include <QString>
 
 #include <cerrno>
@@ -105,8 +106,13 @@ private:
 // last error (errno). `device` names the device an Open failed on.
 [[noreturn]] void ThrowSerialException(uint32_t error = 0, const QString& device = {});
 
+// The port's and the tasks' debug traces: off unless QT_LOGGING_RULES turns
+// them on ("corvina.link.debug=true"); they go to the debug output (standard
+// error), never to standard output.
+Q_DECLARE_LOGGING_CATEGORY(lcLinkTrace)
+
 // Writes one debug trace line (printf format; a trailing "\n" is the line
-// end). Traces go to the debug output only.
+// end) in the category lcLinkTrace.
 void LinkTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 namespace detail {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <fcntl.h>
 #include <mutex>
@@ -122,9 +123,12 @@ TraceCatcher::TraceCatcher() {
     std::lock_guard lock(gTraceMutex);
     gTraces.clear();
     gPreviousHandler = qInstallMessageHandler(CatchTrace);
+    // The traces are off unless turned on, as QT_LOGGING_RULES does.
+    QLoggingCategory::setFilterRules(QStringLiteral("corvina.link.debug=true"));
 }
 
 TraceCatcher::~TraceCatcher() {
+    QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(gPreviousHandler);
 }
 

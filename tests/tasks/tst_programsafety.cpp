@@ -35,7 +35,6 @@ private Q_SLOTS:
         logger.System.Name = QStringLiteral("Hut 4");
         QVERIFY(StartProgram(logger));
         m_fx->Frame()->TaskRunner().SetPacing(kQuick);
-        Safety()->Reader().SetPacing(kQuick);
         static_cast<CConfigFormView*>(m_fx->Frame()->GetActiveView())
             ->Item<QComboBox>(IDC_PORT)
             ->setEditText(QStringLiteral("COM%1").arg(kSimPort));

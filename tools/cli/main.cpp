@@ -22,6 +22,10 @@
 #include "loggertasks.h"
 #include "portdescription.h"
 #include "portmap.h"
+#include "findcommand.h"
+#include "jobfacts.h"
+#include "loggerjob.h"
+#include "portlease.h"
 #include "portprobe.h"
 #include "reportrender.h"
 #include "roundtripcheck.h"
@@ -103,7 +107,11 @@ const char* const kUsage =
     "                   prints the offset read back\n"
     "  reset --port COMn [--speed BPS] [--backup DIR]\n"
     "                   reset the logger to its factory configuration\n"
-    "  live --port COMn [--speed BPS] [--config FILE] [--seconds N] [--csv FILE] [--json]\n"
+    "  find --port COMn\n"
+    "                   find the bit rate the logger answers at: the service-mode handshake\n"
+    "                   alone at each bit rate of the link panel's list; prints the one\n"
+    "                   that answers\n"
+    "  live --port COMn [--speed BPS] [--config FILE] [--seconds N] [--csv FILE]\n"
     "                   print the rows the logger writes, tab-separated under a header of\n"
     "                   Date, Time and the columns of FILE's outputs; --csv FILE also\n"
     "                   records them; ends after N seconds (at most 31622400, a year)\n"
@@ -259,8 +267,8 @@ int Ports(QStringList args) {
     return kExitOk;
 }
 
-// The logger tasks' messages go to stderr; the progress shows on a terminal.
-class CConsoleTaskHost : public CTaskHost {
+// The logger jobs' messages go to stderr; the progress shows on a terminal.
+class CConsoleTaskHost : public CJobHost {
 public:
     CConsoleTaskHost() : m_bTerminal(isatty(fileno(stderr)) == 1) {}
     ~CConsoleTaskHost() override { EndProgressLine(); }
@@ -382,17 +390,17 @@ std::optional<LoggerOptions> ParseLoggerOptions(const QString& command, QStringL
     return options;
 }
 
-// Runs a task as the program would, one at a time, and takes its result
-// over into cfg.
-// With --log, the task's transcript is appended to the log.
-TaskOutcome RunTask(LoggerTaskKind task, LoggerConfig& cfg, const LoggerOptions& options,
-                    const QString& label = {}) {
-    ActivityFlags.fetch_or(ActivityBitOf(task));
+// Runs a job as the program does, holding the port's lease while it runs.
+// With --log, the job's transcript is appended to the log.
+// What the job learned goes to the station history (not with --no-history);
+// restore names the send a restore.
+JobOutcome RunJob(JobSettings settings, const LoggerOptions& options, bool restore = false) {
+    std::optional<CPortLease> lease = CPortLease::Take(ActivityBitOfJob(settings.kind));
     CConsoleTaskHost host;
     CCommandExchange exchange(theSerialPort);
-    const TaskOutcome outcome = RunLoggedTask(task, cfg, host, exchange, options.log.get(), label);
-    ApplyTaskOutcome(cfg, outcome);
-    ActivityFlags.fetch_and(~ActivityBitOf(task));
+    JobOutcome outcome = RunLoggerJob(settings, host, exchange, options.log.get());
+    for (const JobFacts& facts : FactsOfJobOutcome(outcome, restore))
+        RecordJob(options.history, facts);
     return outcome;
 }
 
@@ -424,112 +432,91 @@ void NewConfiguration(LoggerConfig& cfg, const LoggerOptions& options) {
     cfg.Link.SetSystemTime = options.setTime ? 1 : 0;
 }
 
-// With --backup: reads the logger's configuration as retrieve does and keeps
-// it under the folder before anything is overwritten. Returns 0 to go on,
-// else the status to exit with: the retrieve's, or 73 for a copy that could
-// not be written.
-// A restore reads the backup also without --backup, for the history; the
-// logger's serial number goes to *serialNumber.
-int BackUp(const LoggerOptions& options, BackupReason reason, QString* serialNumber = nullptr,
-           bool always = false) {
-    if (options.backupDir.isEmpty() && !always)
-        return kExitOk;
-    const QDateTime startedAt = QDateTime::currentDateTime();
-    LoggerConfig logger;
-    NewConfiguration(logger, options);
-    const TaskOutcome outcome =
-        RunTask(LoggerTaskKind::Retrieve, logger, options, QStringLiteral("backup"));
-    if (outcome.result != kResultOk) {
-        Error(QStringLiteral("the logger's configuration could not be read for the backup; "
-                             "nothing was changed"));
-        return outcome.result;
-    }
-    RecordJob(options.history,
-              FactsOfJob(reason == BackupReason::BeforeSend ? HistoryJob::BackupBeforeSend
-                                                            : HistoryJob::BackupBeforeReset,
-                         options.port, outcome.result, logger));
-    if (serialNumber)
-        *serialNumber = logger.System.SN;
-    if (options.backupDir.isEmpty())
-        return kExitOk;
-    const QString path = BackupFilePath(options.backupDir, logger.System.SN, startedAt, reason);
-    QString error;
-    QString written;
-    if (!WriteBackup(logger, path, &error, &written)) {
-        Error(error + QStringLiteral(" Nothing was changed."));
+// The job's settings for cfg on the options' port; --backup and --verify
+// where the command takes them.
+JobSettings LoggerJob(JobKind kind, const LoggerConfig& cfg, const LoggerOptions& options) {
+    JobSettings settings;
+    settings.kind = kind;
+    settings.config = cfg;
+    settings.config.Link.PortName = options.port;
+    settings.config.Link.PortSpeed = options.speed;
+    settings.config.Link.SetSystemTime = options.setTime ? 1 : 0;
+    settings.backup = !options.backupDir.isEmpty();
+    settings.backupRoot = options.backupDir;
+    settings.verify = options.verify;
+    return settings;
+}
+
+// What the backup step says, and the status to exit with when it kept the
+// task from running: the read's, or 73 for a copy that could not be written.
+// 0 to go on.
+int BackupStatus(const JobOutcome& outcome) {
+    if (!outcome.backupError.isEmpty()) {
+        Error(outcome.backupError + QStringLiteral(" Nothing was changed."));
         return kExitCantCreate;
     }
-    Error(QStringLiteral("backup of the logger's configuration: %1").arg(written));
+    if (outcome.backup.ran && outcome.backup.result != kResultOk) {
+        if (outcome.backup.result > 0)
+            Error(QStringLiteral("the logger's configuration could not be read for the backup; "
+                                 "nothing was changed"));
+        return outcome.backup.result;
+    }
+    if (!outcome.backupPath.isEmpty())
+        Error(QStringLiteral("backup of the logger's configuration: %1").arg(outcome.backupPath));
     return kExitOk;
 }
 
-// Sends cfg with the options of send: the backup read, the send, the
-// verify read, and their records in the history. A restore names the
-// logger it is meant for in restoreOf and needs its backup read.
+// Sends cfg with the options of send: the backup read, the send and the
+// verify read as one job, recorded in the history. A restore names the
+// logger it is meant for in restoreOf and reads its backup also without
+// --backup.
 int SendConfiguration(LoggerConfig& cfg, std::optional<LoggerOptions> options,
                       const QString& restoreOf = {}) {
-    cfg.Link.PortName = options->port;
-    cfg.Link.PortSpeed = options->speed;
-    cfg.Link.SetSystemTime = options->setTime ? 1 : 0;
-    if (const auto problem = CheckRoundTrip(cfg)) {
+    JobSettings settings = LoggerJob(JobKind::Send, cfg, *options);
+    if (const auto problem = CheckRoundTrip(settings.config)) {
         Error(problem->message + QStringLiteral(". Nothing was sent."));
         return kExitNoInput;
     }
     const bool restore = !restoreOf.isEmpty();
-    QString serialNumber;
-    if (const int backup = BackUp(*options, BackupReason::BeforeSend, &serialNumber, restore);
-        backup != kExitOk)
-        return backup;
-    if (restore && !serialNumber.isEmpty() &&
-        BackupFolderName(serialNumber) != BackupFolderName(restoreOf)) {
+    if (restore) {
+        settings.backup = true;
+        settings.requiredSerialNumber = restoreOf;
+    }
+    const JobOutcome outcome = RunJob(std::move(settings), *options, restore);
+    if (outcome.wrongLogger) {
         Error(QStringLiteral("the logger on %1 is %2, not %3; nothing was sent")
-                  .arg(options->port, serialNumber, restoreOf));
+                  .arg(options->port, outcome.serialNumber, restoreOf));
         return kResultNotExpected;
     }
-    const TaskOutcome outcome = RunTask(LoggerTaskKind::Send, cfg, *options);
-    const int sendStatus = outcome.result == kResultOk && !outcome.noResponseList.isEmpty()
-                               ? kExitUnanswered
-                               : outcome.result;
-    JobFacts sent =
-        FactsOfJob(restore ? HistoryJob::Restore : HistoryJob::Send, options->port, outcome.result,
-                   cfg, serialNumber.isEmpty() ? restoreOf : serialNumber);
-    sent.unansweredCommands = int(outcome.noResponseList.count(QLatin1Char('\n')));
-    if (!options->verify || !outcome.pastHandshake) {
-        RecordJob(options->history, sent);
-        return sendStatus;
+    if (const int backup = BackupStatus(outcome); backup != kExitOk)
+        return backup;
+    const TaskOutcome& sent = outcome.taskOutcome;
+    if (sent.result != kResultOk) {
+        // Where the send stopped and what the logger holds now.
+        if (sent.pastHandshake) {
+            const QStringList lines = SendFailureText(outcome).split(QLatin1Char('\n'));
+            Error(lines.first());
+            for (const QString& line : lines.mid(2))
+                Error(line);
+        }
+        return sent.result;
     }
-
-    // The logger may hold some of the lines even when the send failed later
-    // on: read back what it holds, at the speed its link has now.
-    LoggerOptions readBackOptions = *options;
-    readBackOptions.speed = outcome.lastSpeed;
-    LoggerConfig logger;
-    NewConfiguration(logger, readBackOptions);
-    const TaskOutcome readBack =
-        RunTask(LoggerTaskKind::Retrieve, logger, *options, QStringLiteral("verify"));
-    if (readBack.result != kResultOk) {
-        if (outcome.result != kResultOk)
-            return sendStatus;
-        RecordJob(options->history, sent);
+    const int sendStatus = sent.noResponseList.isEmpty() ? kExitOk : kExitUnanswered;
+    if (!outcome.verify.ran)
+        return sendStatus;
+    if (outcome.verify.result != kResultOk) {
         Error(QStringLiteral("the send went through, but the configuration could not be read back "
                              "to verify it"));
-        return readBack.result;
+        return outcome.verify.result;
     }
-    const ConfigComparison comparison = CompareConfigs(cfg, logger, readBack.reported.get());
+    const ConfigComparison& comparison = *outcome.comparison;
     ReportNotReported(comparison);
-    sent.serialNumber = logger.System.SN;
-    sent.verified = true;
-    sent.differences = int(comparison.differences.size());
-    RecordJob(options->history, sent);
-    RecordJob(options->history,
-              FactsOfJob(HistoryJob::Verify, options->port, readBack.result, logger));
-    if (comparison.Same()) {
+    if (comparison.Same())
         return sendStatus;
-    }
     Error(QStringLiteral("the logger holds something else than was sent:"));
     for (const FieldDifference& d : comparison.differences)
         std::fprintf(stderr, "%s\n", qPrintable(DifferenceLine(d, options->showSecrets)));
-    return outcome.result != kResultOk ? sendStatus : kExitNotVerified;
+    return kExitNotVerified;
 }
 
 int Send(const QStringList& args) {
@@ -602,15 +589,10 @@ int Diff(QStringList args) {
     CTessarSetupDoc doc(file);
     if (!OpenInput(doc, options->positional[0]))
         return kDiffTrouble;
-    LoggerConfig logger;
-    NewConfiguration(logger, *options);
-    const TaskOutcome outcome =
-        RunTask(LoggerTaskKind::Retrieve, logger, *options, QStringLiteral("compare"));
-    if (outcome.result != kResultOk)
+    const JobOutcome outcome = RunJob(LoggerJob(JobKind::Compare, file, *options), *options);
+    if (!outcome.comparison)
         return kDiffTrouble;
-    RecordJob(options->history,
-              FactsOfJob(HistoryJob::Compare, options->port, outcome.result, logger));
-    const ConfigComparison comparison = CompareConfigs(file, logger, outcome.reported.get());
+    const ConfigComparison& comparison = *outcome.comparison;
     ReportNotReported(comparison);
     if (json)
         PrintJson(DiffJson(comparison, options->positional[0], options->port, showSecrets));
@@ -652,18 +634,17 @@ int Retrieve(QStringList args) {
         return kExitCantCreate;
     LoggerConfig cfg;
     NewConfiguration(cfg, *options);
-    const TaskOutcome outcome = RunTask(LoggerTaskKind::Retrieve, cfg, *options);
+    const JobOutcome outcome = RunJob(LoggerJob(JobKind::Retrieve, cfg, *options), *options);
     // Only a complete configuration replaces the file.
-    if (outcome.result != kResultOk)
-        return outcome.result;
+    if (outcome.task.result != kResultOk)
+        return outcome.task.result;
+    ApplyTaskOutcome(cfg, outcome.taskOutcome);
     CTessarSetupDoc doc(cfg);
     QString error;
     if (!doc.OnSaveDocument(options->positional[0], &error)) {
         Error(error);
         return kExitCantCreate;
     }
-    RecordJob(options->history,
-              FactsOfJob(HistoryJob::Retrieve, options->port, outcome.result, cfg));
     if (json)
         PrintJson(LoggerInfoJson(cfg, options->positional[0]));
     else if (options->info)
@@ -680,9 +661,10 @@ int Reset(const QStringList& args) {
         return kExitCantCreate;
     LoggerConfig cfg;
     NewConfiguration(cfg, *options);
-    if (const int backup = BackUp(*options, BackupReason::BeforeReset); backup != kExitOk)
+    const JobOutcome outcome = RunJob(LoggerJob(JobKind::Reset, cfg, *options), *options);
+    if (const int backup = BackupStatus(outcome); backup != kExitOk)
         return backup;
-    return RunTask(LoggerTaskKind::Default, cfg, *options).result;
+    return outcome.task.result;
 }
 
 // The debug traces of the serial port and the tasks are for a debugger, not
@@ -743,6 +725,8 @@ int main(int argc, char** argv) {
         return corvina::HistoryCommand(args);
     if (command == QLatin1String("restore"))
         return corvina::Restore(args, corvina::RestoreVersion);
+    if (command == QLatin1String("find"))
+        return corvina::FindSpeed(args);
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
         std::fputs(qPrintable(corvina::UsageText()), stdout);
         return corvina::kExitOk;

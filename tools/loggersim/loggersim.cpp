@@ -320,6 +320,11 @@ LoggerConfig LoggerSim::Config() const {
     return cfg_;
 }
 
+void LoggerSim::SetLineSpeed(int bps) {
+    std::lock_guard lock(mutex_);
+    lineSpeed_ = bps;
+}
+
 void LoggerSim::SetConfig(const LoggerConfig& cfg) {
     std::lock_guard lock(mutex_);
     cfg_ = cfg;

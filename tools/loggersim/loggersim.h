@@ -113,6 +113,8 @@ public:
     // The speed of the logger's PC link as last set by "Serial2"; nominal on a
     // pseudo-terminal unless checkSpeed is set.
     int LineSpeed() const;
+    // Sets that speed, as a "Serial2" line taken earlier would have.
+    void SetLineSpeed(int bps);
     bool InServiceMode() const;
     int SaveCount() const; // "SaveConfig" commands taken since Start()
 

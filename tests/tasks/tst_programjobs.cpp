@@ -1,0 +1,215 @@
+// What the program says about a logger job against the simulated logger: a
+// send whose line goes away half-way ends in one message and is never read
+// back; a retrieve and a reset end with their result in the status bar; the
+// link panel shows the running job and turns Send into Stop; a click that
+// cannot start a task says why; Send while the live view runs asks first.
+#include "activity.h"
+#include "linkpanel.h"
+#include "programloggertest.h"
+#include "safetycommands.h"
+#include "simanswers.h"
+#include "view.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace corvina {
+
+namespace {
+constexpr TaskPacing kQuick{{2, 0, 20, 0, 0}, 2};
+} // namespace
+
+class TestProgramJobs : public ProgramLoggerTest {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { PrepareRun(); }
+    void init() {
+        LoggerConfig logger = SimFactoryConfig();
+        logger.System.Name = QStringLiteral("Hut 4");
+        QVERIFY(StartProgram(logger));
+        Form()->Item<QComboBox>(IDC_PORT)->setEditText(QStringLiteral("COM%1").arg(kSimPort));
+        theConfig.System.Name = QStringLiteral("Hut 5");
+    }
+    void cleanup() { StopProgram(); }
+
+    void aSendCutOffHalfWayEndsInOneMessage();
+    void retrieveAndResetSayWhatTheyDid_data();
+    void retrieveAndResetSayWhatTheyDid();
+    void aFailureLeavesTheProgressBarAtZero();
+    void theLinkPanelShowsTheJobAndStopEndsIt_data();
+    void theLinkPanelShowsTheJobAndStopEndsIt();
+    void aClickWhileBusySaysWhy();
+
+private:
+    CConfigFormView* Form() const {
+        return static_cast<CConfigFormView*>(m_fx->Frame()->GetActiveView());
+    }
+    QPushButton* Button(int id) const { return Form()->Item<QPushButton>(id); }
+    QString Status() const { return m_fx->Frame()->statusBar()->currentMessage(); }
+    qsizetype FirstCommand(const QByteArray& text) const {
+        const QList<QByteArray> wire = m_sim.ReceivedCommands();
+        for (qsizetype i = 0; i < wire.size(); ++i)
+            if (wire[i].startsWith(text))
+                return i;
+        return -1;
+    }
+};
+
+void TestProgramJobs::aSendCutOffHalfWayEndsInOneMessage() {
+    m_fx->Frame()->TaskRunner().SetPacing(kQuick);
+    Button(Form()->LinkIds().send)->click();
+    // The cable goes in the middle of the configuration lines; the logger is
+    // back at once, so a read-back would reach it.
+    QTRY_VERIFY_WITH_TIMEOUT(FirstCommand("EWS 0") >= 0 &&
+                                 m_sim.ReceivedCommands().size() > FirstCommand("EWS 0") + 36,
+                             30000);
+    m_sim.Stop();
+    QString error;
+    QVERIFY2(m_sim.Start(kSimPort, &error), qPrintable(error));
+    QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 30000);
+
+    QVERIFY(m_fx->messages.empty());
+    QCOMPARE(m_fx->questions.size(), size_t(1));
+    const QuestionRecord& q = m_fx->questions[0];
+    QVERIFY2(q.text.startsWith("The send failed on COM7 after line "), qPrintable(q.text));
+    QVERIFY2(q.text.contains(QRegularExpression(" after line [1-9][0-9]* of 1[0-9][0-9]\\.\n")),
+             qPrintable(q.text));
+    QVERIFY2(q.text.contains("partly configured"), qPrintable(q.text));
+    const QStringList backups =
+        QDir(m_fx->Path("data/CorvinaSetup/backups/12340612")).entryList(QDir::Files);
+    QCOMPARE(backups.size(), qsizetype(1));
+    QVERIFY2(q.text.contains(backups[0]), qPrintable(q.text));
+    QVERIFY(q.buttons.testFlag(QMessageBox::Retry) && q.buttons.testFlag(QMessageBox::Open));
+    QCOMPARE(q.icon, QMessageBox::Warning);
+    QVERIFY(m_sim.ReceivedCommands().isEmpty()); // no read-back
+    QVERIFY2(Status().startsWith("The send failed on COM7"), qPrintable(Status()));
+    QCOMPARE(Form()->Progress()->value(), 0);
+}
+
+void TestProgramJobs::retrieveAndResetSayWhatTheyDid_data() {
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<QString>("line");
+    QTest::addRow("Retrieve") << false
+                              << "Retrieved the configuration of logger 12340612 from COM7.";
+    QTest::addRow("Reset") << true << "Logger on COM7 reset to its factory configuration.";
+}
+
+void TestProgramJobs::retrieveAndResetSayWhatTheyDid() {
+    QFETCH(bool, reset);
+    QFETCH(QString, line);
+    auto* safety = m_fx->Frame()->findChild<CSafetyCommands*>();
+    safety->SetBackupBeforeOverwrite(false);
+    if (reset) {
+        m_fx->Frame()->SwitchView(7);
+        Form()->Item<QComboBox>(IDC_PORT)->setEditText(QStringLiteral("COM%1").arg(kSimPort));
+        m_fx->answers.push_back(QMessageBox::Yes);
+        Button(1582)->click(); // Set Default Config
+    } else {
+        Button(Form()->LinkIds().retrieve)->click();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 20000);
+    QCOMPARE(Status(), line);
+    QVERIFY(m_fx->messages.empty());
+    const QDir logs(m_fx->Path("state/CorvinaSetup/logs"));
+    QFile log(logs.filePath(logs.entryList({"*.log"}, QDir::Files).value(0)));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().trimmed().endsWith(line.toUtf8()));
+}
+
+void TestProgramJobs::aFailureLeavesTheProgressBarAtZero() {
+    m_sim.SetFaults({.stopAfter = 4});
+    m_fx->Frame()->TaskRunner().SetPacing({{1, 0, 1, 0, 0}, 2});
+    QList<int> values;
+    connect(Form()->Progress(), &QProgressBar::valueChanged, this, [&](int v) { values << v; });
+    Button(Form()->LinkIds().retrieve)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 20000);
+    QCOMPARE(m_fx->messages.size(), size_t(1));
+    QVERIFY(values.size() > 1 && values.contains(40));
+    QCOMPARE(Form()->Progress()->value(), 0);
+}
+
+void TestProgramJobs::theLinkPanelShowsTheJobAndStopEndsIt_data() {
+    QTest::addColumn<bool>("send");
+    QTest::addRow("Send") << true;
+    QTest::addRow("Retrieve") << false;
+}
+
+// At the protocol's pacing a job is long enough to look at and to stop.
+void TestProgramJobs::theLinkPanelShowsTheJobAndStopEndsIt() {
+    QFETCH(bool, send);
+    auto* safety = m_fx->Frame()->findChild<CSafetyCommands*>();
+    safety->SetBackupBeforeOverwrite(false);
+    QPushButton* sendButton = Button(Form()->LinkIds().send);
+    const QString sendText = sendButton->text();
+    Button(send ? Form()->LinkIds().send : Form()->LinkIds().retrieve)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim.ReceivedCommands().contains("Service\r"), 20000);
+    QTest::qWait(200);
+    QCOMPARE(sendButton->text(), QStringLiteral("Stop"));
+    QVERIFY(Button(Form()->LinkIds().retrieve)->isHidden());
+    QVERIFY(!m_fx->Frame()->CommandAction(ID_LOGGER_COMPARE)->isEnabled());
+    const QString shown = Form()->BusyText();
+    QVERIFY2(shown.startsWith(send ? "Sending line " : "Reading the logger on COM7"),
+             qPrintable(shown));
+    QVERIFY2(shown.contains(QRegularExpression(" - 0:[0-9][0-9]$")), qPrintable(shown));
+    QCOMPARE(Status(), shown);
+    // scripts/busy-picture draws the README's picture of a running send here.
+    if (send && qEnvironmentVariableIsSet("CORVINA_BUSY_PICTURE")) {
+        QTest::qWait(2500);
+        QVERIFY(m_fx->Frame()->grab().save(qEnvironmentVariable("CORVINA_BUSY_PICTURE")));
+    }
+
+    // No keeps the job running; Yes ends it within a second.
+    m_fx->answers.push_back(QMessageBox::No);
+    sendButton->click();
+    QCOMPARE(m_fx->questions.size(), size_t(1));
+    QCOMPARE(m_fx->questions[0].text.contains("partly configured"), send);
+    QVERIFY(ActivityFlags.load() != 0);
+    m_fx->answers.push_back(QMessageBox::Yes);
+    QElapsedTimer clock;
+    clock.start();
+    sendButton->click();
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(ActivityFlags.load(), 0u);
+    const qsizetype wire = m_sim.ReceivedCommands().size();
+    QTest::qWait(300);
+    QCOMPARE(m_sim.ReceivedCommands().size(), wire);
+    if (send) {
+        // The stopped send says so in its one message.
+        QCOMPARE(m_fx->questions.size(), size_t(3));
+        QVERIFY2(m_fx->questions[2].text.startsWith("The send was stopped on COM7"),
+                 qPrintable(m_fx->questions[2].text));
+    } else {
+        QCOMPARE(Status(), QStringLiteral("Stopped on COM7."));
+        QCOMPARE(theConfig.System.Name, QStringLiteral("Hut 5"));
+    }
+    QCOMPARE(sendButton->text(), sendText);
+    QVERIFY(!Button(Form()->LinkIds().retrieve)->isHidden());
+    QVERIFY(m_fx->Frame()->CommandAction(ID_LOGGER_COMPARE)->isEnabled());
+    QVERIFY(m_fx->messages.empty());
+}
+
+void TestProgramJobs::aClickWhileBusySaysWhy() {
+    // Held by the live view: Send asks before it stops it.
+    ActivityFlags = kActivityLive;
+    m_fx->answers.push_back(QMessageBox::No);
+    Button(Form()->LinkIds().send)->click();
+    QCOMPARE(m_fx->questions.size(), size_t(1));
+    QCOMPARE(m_fx->questions[0].text, QStringLiteral("Stop the live view and send?"));
+    QVERIFY(m_sim.ReceivedCommands().isEmpty());
+    // Held by something else: the reason goes to the status bar.
+    ActivityFlags = kActivitySend;
+    Button(Form()->LinkIds().retrieve)->click();
+    QVERIFY2(Status().contains("wait for its end"), qPrintable(Status()));
+    m_fx->Frame()->StartDefaultTask();
+    QVERIFY2(Status().contains("wait for its end"), qPrintable(Status()));
+    QCOMPARE(m_fx->questions.size(), size_t(1));
+    ActivityFlags = 0;
+}
+
+} // namespace corvina
+
+QTEST_MAIN(corvina::TestProgramJobs)
+#include "tst_programjobs.moc"

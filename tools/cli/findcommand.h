@@ -1,0 +1,14 @@
+// corvinasetup-cli find: which bit rate the logger on a port answers at.
+#pragma once
+
+#include <QStringList>
+
+namespace corvina {
+
+// find --port COMn: tries the link panel's bit rates with
+// the service-mode handshake only and prints the one that answers. Exits 0
+// when one answered, else with the last try's result (1, 2, 5, 6); 64 on a
+// usage error.
+int FindSpeed(const QStringList& args);
+
+} // namespace corvina
