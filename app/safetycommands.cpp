@@ -120,6 +120,10 @@ void CSafetyCommands::Launch(LoggerTaskKind task, CPortLease lease) {
             return;
         }
     }
+    // The history takes the backups folder in before this job's backup is
+    // written there.
+    if (task != LoggerTaskKind::Retrieve && BackupBeforeOverwrite())
+        PrepareHistory(ProgramHistoryRoot(m_settings));
     JobSettings job;
     job.kind = task == LoggerTaskKind::Send      ? JobKind::Send
                : task == LoggerTaskKind::Default ? JobKind::Reset

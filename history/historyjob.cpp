@@ -41,7 +41,25 @@ QString Comparison(CStationHistory& history, const HistoryRecord& record) {
         .arg(fields == 1 ? QStringLiteral("field") : QStringLiteral("fields"));
 }
 
+QStringList ImportOnFirstUse(CStationHistory& history, const HistoryAuthor& author) {
+    QStringList warnings;
+    const ImportResult imported = ImportBackups(history, DefaultBackupRoot(), author);
+    for (const QString& e : imported.errors)
+        warnings << QStringLiteral("A backup was not taken into the station history: %1").arg(e);
+    return warnings;
+}
+
 } // namespace
+
+QString PrepareHistory(const QString& root) {
+    if (QDir(root).exists())
+        return {};
+    CStationHistory history(root);
+    QString error;
+    if (!history.Open(&error))
+        return QStringLiteral("Not recorded in the station history: %1").arg(error);
+    return ImportOnFirstUse(history, history.DefaultAuthor()).join(QLatin1Char('\n'));
+}
 
 JobRecordOutcome RecordJobInHistory(const QString& root, const JobFacts& facts,
                                     bool importBackups) {
@@ -63,12 +81,8 @@ JobRecordOutcome RecordJobInHistory(const QString& root, const JobFacts& facts,
     }
     const HistoryAuthor author = history.DefaultAuthor();
     QStringList warnings;
-    if (firstUse && importBackups) {
-        const ImportResult imported = ImportBackups(history, DefaultBackupRoot(), author);
-        for (const QString& e : imported.errors)
-            warnings
-                << QStringLiteral("A backup was not taken into the station history: %1").arg(e);
-    }
+    if (firstUse && importBackups)
+        warnings << ImportOnFirstUse(history, author);
     outcome.comparison = Comparison(history, *record);
     const RecordResult result = history.Record(*record, author);
     outcome.status = result.status;

@@ -29,4 +29,10 @@ struct JobRecordOutcome {
 // nothing.
 JobRecordOutcome RecordJobInHistory(const QString& root, const JobFacts& facts, bool importBackups);
 
+// Creates the repository at root when there is none yet and takes the
+// program's backups folder in, as the first record would: called before a
+// job that writes a backup, so that its own backup is recorded as the job's
+// and not imported. A warning, else empty.
+QString PrepareHistory(const QString& root);
+
 } // namespace corvina

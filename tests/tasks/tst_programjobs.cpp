@@ -108,10 +108,12 @@ void TestProgramJobs::retrieveAndResetSayWhatTheyDid() {
         m_fx->answers.push_back(QMessageBox::Yes);
         Button(1582)->click(); // Set Default Config
     } else {
+        m_fx->answers.push_back(QMessageBox::Discard); // the forms' unsaved name
         Button(Form()->LinkIds().retrieve)->click();
     }
     QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 20000);
-    QCOMPARE(Status(), line);
+    // The station history may add how the logger compares with its last version.
+    QVERIFY2(Status().startsWith(line), qPrintable(Status()));
     QVERIFY(m_fx->messages.empty());
     const QDir logs(m_fx->Path("state/CorvinaSetup/logs"));
     QFile log(logs.filePath(logs.entryList({"*.log"}, QDir::Files).value(0)));
@@ -124,6 +126,7 @@ void TestProgramJobs::aFailureLeavesTheProgressBarAtZero() {
     m_fx->Frame()->TaskRunner().SetPacing({{1, 0, 1, 0, 0}, 2});
     QList<int> values;
     connect(Form()->Progress(), &QProgressBar::valueChanged, this, [&](int v) { values << v; });
+    m_fx->answers.push_back(QMessageBox::Discard);
     Button(Form()->LinkIds().retrieve)->click();
     QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 20000);
     QCOMPARE(m_fx->messages.size(), size_t(1));
@@ -144,6 +147,8 @@ void TestProgramJobs::theLinkPanelShowsTheJobAndStopEndsIt() {
     safety->SetBackupBeforeOverwrite(false);
     QPushButton* sendButton = Button(Form()->LinkIds().send);
     const QString sendText = sendButton->text();
+    if (!send)
+        m_fx->answers.push_back(QMessageBox::Discard);
     Button(send ? Form()->LinkIds().send : Form()->LinkIds().retrieve)->click();
     QTRY_VERIFY_WITH_TIMEOUT(m_sim.ReceivedCommands().contains("Service\r"), 20000);
     QTest::qWait(200);
@@ -162,10 +167,12 @@ void TestProgramJobs::theLinkPanelShowsTheJobAndStopEndsIt() {
     }
 
     // No keeps the job running; Yes ends it within a second.
+    // (A retrieve has asked about the forms' unsaved changes before.)
+    const size_t asked = m_fx->questions.size();
     m_fx->answers.push_back(QMessageBox::No);
     sendButton->click();
-    QCOMPARE(m_fx->questions.size(), size_t(1));
-    QCOMPARE(m_fx->questions[0].text.contains("partly configured"), send);
+    QCOMPARE(m_fx->questions.size(), asked + 1);
+    QCOMPARE(m_fx->questions[asked].text.contains("partly configured"), send);
     QVERIFY(ActivityFlags.load() != 0);
     m_fx->answers.push_back(QMessageBox::Yes);
     QElapsedTimer clock;
@@ -173,14 +180,17 @@ void TestProgramJobs::theLinkPanelShowsTheJobAndStopEndsIt() {
     sendButton->click();
     QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(ActivityFlags.load(), 0u);
+    // A line written just before the stop may still be on its way to the
+    // simulated logger; after it, nothing more comes.
+    QTest::qWait(100);
     const qsizetype wire = m_sim.ReceivedCommands().size();
     QTest::qWait(300);
     QCOMPARE(m_sim.ReceivedCommands().size(), wire);
     if (send) {
         // The stopped send says so in its one message.
-        QCOMPARE(m_fx->questions.size(), size_t(3));
-        QVERIFY2(m_fx->questions[2].text.startsWith("The send was stopped on COM7"),
-                 qPrintable(m_fx->questions[2].text));
+        QCOMPARE(m_fx->questions.size(), asked + 3);
+        QVERIFY2(m_fx->questions[asked + 2].text.startsWith("The send was stopped on COM7"),
+                 qPrintable(m_fx->questions[asked + 2].text));
     } else {
         QCOMPARE(Status(), QStringLiteral("Stopped on COM7."));
         QCOMPARE(theConfig.System.Name, QStringLiteral("Hut 5"));

@@ -91,7 +91,9 @@ void TestProgramSafety::backupIsRecordedBeforeASend() {
     QVERIFY(history.FileAt("12340612", versions->at(1).commitId, nullptr)
                 ->contains("\r\nName Hut 4\r\n"));
     QVERIFY(history.FileAt("12340612", {}, nullptr)->contains("\r\nName Hut 5\r\n"));
-    QVERIFY(!QDir(m_fx->Path("data/CorvinaSetup/backups")).exists());
+    // The backup is kept as a file as well.
+    QCOMPARE(QDir(m_fx->Path("data/CorvinaSetup/backups/12340612")).entryList(QDir::Files).size(),
+             qsizetype(1));
     // The whole read came before the first configuration line.
     QVERIFY(FirstCommand("System?") >= 0);
     QVERIFY(FirstCommand("System?") < FirstCommand("Name "));
@@ -124,9 +126,11 @@ void TestProgramSafety::retrieveSaysHowTheLoggerComparesWithItsHistory() {
             return QStringLiteral("(the retrieve did not end)");
         return m_fx->Frame()->statusBar()->currentMessage();
     };
-    QCOMPARE(retrieve(), QStringLiteral("Logger 12340612: first version of 12340612 recorded"));
+    QCOMPARE(retrieve(), QStringLiteral("Retrieved the configuration of logger 12340612 from "
+                                        "COM7. Logger 12340612: first version of 12340612 "
+                                        "recorded"));
     QString status = retrieve();
-    QVERIFY2(status.startsWith("Logger 12340612: unchanged since ") &&
+    QVERIFY2(status.contains(". Logger 12340612: unchanged since ") &&
                  status.contains(", recorded by "),
              qPrintable(status));
     LoggerConfig changed = m_sim.Config();
@@ -134,7 +138,7 @@ void TestProgramSafety::retrieveSaysHowTheLoggerComparesWithItsHistory() {
     changed.System.MeasInterval = 77;
     m_sim.SetConfig(changed);
     status = retrieve();
-    QVERIFY2(status.startsWith("Logger 12340612: changed since ") && status.endsWith(": 2 fields"),
+    QVERIFY2(status.contains(". Logger 12340612: changed since ") && status.endsWith(": 2 fields"),
              qPrintable(status));
     QVERIFY(m_fx->messages.empty());
 }
