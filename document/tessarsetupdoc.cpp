@@ -4,9 +4,9 @@
 #include "boundedread.h"
 #include "configparser.h"
 #include "configscript.h"
+#include "newconfiguration.h"
 #include "roundtripcheck.h"
 #include "safewrite.h"
-#include "newconfiguration.h"
 #include "sensorcatalogue.h"
 
 #include <QBuffer>

@@ -23,8 +23,7 @@ std::vector<JobFacts> FactsOfJobOutcome(const JobOutcome& outcome, bool restore)
             break;
         JobFacts sent = FactsOfJob(restore ? HistoryJob::Restore : HistoryJob::Send, outcome.port,
                                    outcome.task.result, *outcome.sentConfig, outcome.serialNumber);
-        sent.unansweredCommands =
-            int(outcome.taskOutcome.noResponseList.count(QLatin1Char('\n')));
+        sent.unansweredCommands = int(outcome.taskOutcome.noResponseList.count(QLatin1Char('\n')));
         const bool readBack = outcome.verify.ran && outcome.verify.result == kResultOk &&
                               outcome.comparison && outcome.readConfig;
         if (readBack) {

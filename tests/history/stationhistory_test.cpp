@@ -183,9 +183,10 @@ TEST_F(StationHistoryTest, DifferencesMaskThePinAndPasswords) {
     for (const FieldDifference& d : differences)
         lines.push_back(DifferenceLine(d));
     const QString dots(4, QChar(0x2022));
-    EXPECT_EQ(lines, (std::vector<QString>{"System Name: \"Hut 4\" -> \"Hut 5\"",
-                                           "Modem ModemPIN: \"" + dots + "\" -> \"" + dots + "\"",
-                                           "Modem Password: \"" + dots + "\" -> \"" + dots + "\""}));
+    EXPECT_EQ(lines,
+              (std::vector<QString>{"System Name: \"Hut 4\" -> \"Hut 5\"",
+                                    "Modem ModemPIN: \"" + dots + "\" -> \"" + dots + "\"",
+                                    "Modem Password: \"" + dots + "\" -> \"" + dots + "\""}));
     EXPECT_TRUE(HistoryDifferences(Script("A"), Script("A")).empty());
 }
 

@@ -117,7 +117,8 @@ TEST_F(CliHistoryTest, RetrieveAndSendAreRecordedAsGitReadsThem) {
               "Tess Tech <tess@example.org>\nTess Tech <tess@example.org>\n");
     EXPECT_EQ(Git({"show", "HEAD:loggers/12340612/config.txt"}), Read("again.txt"));
     EXPECT_EQ(Git({"log", "-1", "--format=%(trailers:only,unfold)"}),
-              "Task: send\nPort: COM7\nResult: verified\nProgram: CorvinaSetup " CORVINA_VERSION "\n"
+              "Task: send\nPort: COM7\nResult: verified\nProgram: CorvinaSetup " CORVINA_VERSION
+              "\n"
               "Logger: 12340612\n\n");
     EXPECT_EQ(
         Git({"log", "--reverse", "--format=%ad", "--date=format:%Y%m%d-%H%M%S", "--", "loggers"})
