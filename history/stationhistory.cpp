@@ -470,8 +470,8 @@ std::optional<std::vector<HistoryVersion>> CStationHistory::Versions(const QStri
 
 QString CStationHistory::ResolveCommit(const QString& rev, QString* error) const {
     git_object* obj = nullptr;
-    const QByteArray spec = (rev.isEmpty() ? QStringLiteral("HEAD") : rev).toUtf8() + "^{commit}";
-    if (git_revparse_single(&obj, m_repo, spec.constData()) != 0) {
+    const QByteArray revspec = (rev.isEmpty() ? QStringLiteral("HEAD") : rev).toUtf8() + "^{commit}";
+    if (git_revparse_single(&obj, m_repo, revspec.constData()) != 0) {
         if (error)
             *error = QStringLiteral("'%1' names no version in the station history.").arg(rev);
         return {};
@@ -486,8 +486,8 @@ std::optional<QByteArray> CStationHistory::FileAt(const QString& serialNumber, c
     if (commit.isEmpty())
         return std::nullopt;
     git_object* obj = nullptr;
-    const QByteArray spec = (commit + QLatin1Char(':') + HistoryFilePath(serialNumber)).toUtf8();
-    if (git_revparse_single(&obj, m_repo, spec.constData()) != 0 ||
+    const QByteArray revspec = (commit + QLatin1Char(':') + HistoryFilePath(serialNumber)).toUtf8();
+    if (git_revparse_single(&obj, m_repo, revspec.constData()) != 0 ||
         git_object_type(obj) != GIT_OBJECT_BLOB) {
         if (obj)
             git_object_free(obj);
