@@ -470,7 +470,8 @@ std::optional<std::vector<HistoryVersion>> CStationHistory::Versions(const QStri
 
 QString CStationHistory::ResolveCommit(const QString& rev, QString* error) const {
     git_object* obj = nullptr;
-    const QByteArray revspec = (rev.isEmpty() ? QStringLiteral("HEAD") : rev).toUtf8() + "^{commit}";
+    const QByteArray revspec =
+        (rev.isEmpty() ? QStringLiteral("HEAD") : rev).toUtf8() + "^{commit}";
     if (git_revparse_single(&obj, m_repo, revspec.constData()) != 0) {
         if (error)
             *error = QStringLiteral("'%1' names no version in the station history.").arg(rev);
