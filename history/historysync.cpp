@@ -1,6 +1,7 @@
 #include "historysync.h"
 
 #include "configbackup.h"
+#include "gitptr.h"
 
 #include <git2.h>
 
@@ -10,20 +11,6 @@
 namespace corvina {
 
 namespace {
-
-template <typename T, void (*Free)(T*)> struct Deleter {
-    void operator()(T* p) const { Free(p); }
-};
-template <typename T, void (*Free)(T*)> using Ptr = std::unique_ptr<T, Deleter<T, Free>>;
-
-using RemotePtr = Ptr<git_remote, git_remote_free>;
-using RefPtr = Ptr<git_reference, git_reference_free>;
-using CommitPtr = Ptr<git_commit, git_commit_free>;
-using TreePtr = Ptr<git_tree, git_tree_free>;
-using IndexPtr = Ptr<git_index, git_index_free>;
-using WalkPtr = Ptr<git_revwalk, git_revwalk_free>;
-using SignaturePtr = Ptr<git_signature, git_signature_free>;
-using ConflictsPtr = Ptr<git_index_conflict_iterator, git_index_conflict_iterator_free>;
 
 struct Callbacks {
     int attempts = 0;

@@ -2,6 +2,7 @@
 
 #include "configbackup.h"
 #include "configparser.h"
+#include "gitptr.h"
 #include "historyindex.h"
 
 #include <QDir>
@@ -25,20 +26,6 @@ namespace {
 // Every line-end conversion off: the files keep the CR LF the logger's
 // format has, whatever core.autocrlf a colleague's git has.
 constexpr char kAttributes[] = "* -text\n";
-
-template <typename T, void (*Free)(T*)> struct GitDeleter {
-    void operator()(T* p) const { Free(p); }
-};
-template <typename T, void (*Free)(T*)> using GitPtr = std::unique_ptr<T, GitDeleter<T, Free>>;
-
-using CommitPtr = GitPtr<git_commit, git_commit_free>;
-using TreePtr = GitPtr<git_tree, git_tree_free>;
-using EntryPtr = GitPtr<git_tree_entry, git_tree_entry_free>;
-using BuilderPtr = GitPtr<git_treebuilder, git_treebuilder_free>;
-using SignaturePtr = GitPtr<git_signature, git_signature_free>;
-using WalkPtr = GitPtr<git_revwalk, git_revwalk_free>;
-using ObjectPtr = GitPtr<git_object, git_object_free>;
-using BlobPtr = GitPtr<git_blob, git_blob_free>;
 
 struct LibGit {
     LibGit() { git_libgit2_init(); }
