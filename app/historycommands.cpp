@@ -18,6 +18,12 @@ CHistoryCommands::CHistoryCommands(CTessarSetupApp& app, QSettings* settings, QO
 void CHistoryCommands::Connect() {
     if (QAction* a = m_app.MainFrame()->CommandAction(ID_LOGGER_HISTORY))
         connect(a, &QAction::triggered, this, [this] { ShowHistory(); });
+    if (QAction* a = m_app.MainFrame()->CommandAction(ID_LOGGER_RECORD_HISTORY)) {
+        a->setCheckable(true);
+        a->setChecked(ProgramHistoryOn(m_settings));
+        connect(a, &QAction::toggled, this,
+                [this](bool on) { SetProgramHistoryOn(m_settings, on); });
+    }
 }
 
 CHistoryDialog* CHistoryCommands::ShowHistory() {

@@ -16,6 +16,8 @@ class CHistoryDialog;
 
 // Command identifier of the menu entry (resources/shell.json).
 inline constexpr int ID_LOGGER_HISTORY = 32797;
+// Logger > Record in Station History, checked while the program records.
+inline constexpr int ID_LOGGER_RECORD_HISTORY = 32817;
 
 class CHistoryCommands : public QObject {
     Q_OBJECT

@@ -6,6 +6,16 @@ namespace corvina {
 
 namespace {
 const QString kFolderKey = QStringLiteral("History/Folder");
+const QString kRecordKey = QStringLiteral("History/Record");
+} // namespace
+
+bool ProgramHistoryOn(const QSettings* settings) {
+    return !settings || settings->value(kRecordKey, true).toBool();
+}
+
+void SetProgramHistoryOn(QSettings* settings, bool on) {
+    if (settings)
+        settings->setValue(kRecordKey, on);
 }
 
 QString ProgramHistoryRoot(const QSettings* settings) {

@@ -11,6 +11,12 @@ namespace corvina {
 
 QString ProgramHistoryRoot(const QSettings* settings);
 
+// Whether the program records its jobs (the setting History/Record, on
+// unless turned off). While it is off the backup before a send or a reset
+// goes to the backups folder as a file.
+bool ProgramHistoryOn(const QSettings* settings);
+void SetProgramHistoryOn(QSettings* settings, bool on);
+
 // Records the job; never stops it (see RecordJobInHistory).
 JobRecordOutcome RecordProgramJob(const QSettings* settings, const JobFacts& facts);
 

@@ -5,6 +5,7 @@
 #include "configbackup.h"
 #include "configcompare.h"
 #include "formtable.h"
+#include "historybackup.h"
 #include "jobfacts.h"
 #include "liveview.h"
 #include "mainfrm.h"
@@ -120,18 +121,23 @@ void CSafetyCommands::Launch(LoggerTaskKind task, CPortLease lease) {
             return;
         }
     }
-    // The history takes the backups folder in before this job's backup is
-    // written there.
-    if (task != LoggerTaskKind::Retrieve && BackupBeforeOverwrite())
-        PrepareHistory(ProgramHistoryRoot(m_settings));
     JobSettings job;
     job.kind = task == LoggerTaskKind::Send      ? JobKind::Send
                : task == LoggerTaskKind::Default ? JobKind::Reset
                                                  : JobKind::Retrieve;
     job.config = m_frame.Config();
     job.backup = task != LoggerTaskKind::Retrieve && BackupBeforeOverwrite();
+    // The backup goes to the station history before the task starts, where
+    // it is recorded; the backups folder takes it while the history is off,
+    // and a logger without a serial number to file it under.
     job.backupRoot = DefaultBackupRoot();
     job.backupsKept = kBackupsKeptPerLogger;
+    if (job.backup && ProgramHistoryOn(m_settings)) {
+        const QString root = ProgramHistoryRoot(m_settings);
+        // The backups folder's older files are taken in first.
+        PrepareHistory(root);
+        job.backupKeeper = HistoryBackupKeeper(root, job.kind, true);
+    }
     job.verify = task == LoggerTaskKind::Send && VerifyAfterSend();
     job.holdFailedSendMessages = true;
     job.summaryInLog = true;
@@ -179,6 +185,8 @@ void CSafetyCommands::OnJobFinished(const JobOutcome& outcome) {
 }
 
 QString CSafetyCommands::Record(const JobOutcome& outcome) {
+    if (!ProgramHistoryOn(m_settings))
+        return {};
     QString shown;
     for (const JobFacts& facts : FactsOfJobOutcome(outcome)) {
         const QString status = ProgramHistoryStatus(facts, RecordProgramJob(m_settings, facts));

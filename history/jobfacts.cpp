@@ -4,7 +4,9 @@ namespace corvina {
 
 std::vector<JobFacts> FactsOfJobOutcome(const JobOutcome& outcome, bool restore) {
     std::vector<JobFacts> facts;
-    if (outcome.backup.ran && outcome.backup.result == kResultOk && outcome.backupConfig)
+    // A backup the history kept before the task is recorded already.
+    if (outcome.backup.ran && outcome.backup.result == kResultOk && outcome.backupConfig &&
+        outcome.backupKeptIn.isEmpty())
         facts.push_back(FactsOfJob(outcome.kind == JobKind::Send ? HistoryJob::BackupBeforeSend
                                                                  : HistoryJob::BackupBeforeReset,
                                    outcome.port, kResultOk, *outcome.backupConfig));

@@ -11,7 +11,8 @@
 
 namespace corvina {
 
-// The facts of outcome in the order they happened; restore names its send a
+// The facts of outcome in the order they happened (a backup the job handed to
+// a keeper is not among them); restore names its send a
 // restore. A step that did not succeed gives no facts; a stopped send none.
 std::vector<JobFacts> FactsOfJobOutcome(const JobOutcome& outcome, bool restore = false);
 

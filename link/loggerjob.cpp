@@ -124,7 +124,15 @@ void RunJobSteps(const JobSettings& settings, CJobHost& host, CCommandExchange& 
                 outcome.wrongLogger = true;
                 return;
             }
-            if (!settings.backupRoot.isEmpty()) {
+            const BackupKept kept =
+                settings.backupKeeper ? settings.backupKeeper(read.config, port) : BackupKept{};
+            if (kept.status == BackupKept::Status::Failed) {
+                outcome.backupError = kept.error;
+                return;
+            }
+            if (kept.status == BackupKept::Status::Kept) {
+                outcome.backupKeptIn = kept.where;
+            } else if (!settings.backupRoot.isEmpty()) {
                 const QString path =
                     BackupFilePath(settings.backupRoot, read.config.System.SN, startedAt,
                                    settings.kind == JobKind::Send ? BackupReason::BeforeSend
@@ -323,6 +331,9 @@ QString SendFailureText(const JobOutcome& outcome) {
     if (!outcome.backupPath.isEmpty())
         lines << QStringLiteral("Its configuration before the send was backed up to %1.")
                      .arg(QDir::toNativeSeparators(outcome.backupPath));
+    else if (!outcome.backupKeptIn.isEmpty())
+        lines << QStringLiteral("Its configuration before the send was kept in %1.")
+                     .arg(outcome.backupKeptIn);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -10,10 +10,11 @@
 //     through the CJobHost.
 //   - The caller holds the port's lease (CPortLease) for the whole job.
 //   - Backup: the logger's configuration is read as a retrieve reads it, into
-//     a new configuration, and written with WriteBackup under backupRoot
-//     (which prunes the folder). When the read fails the
-//     host is asked whether to go on without a backup; when the copy cannot be
-//     written nothing else reaches the logger.
+//     a new configuration, and handed to the backup keeper when there is one
+//     (the station history); a keeper that declines, or none, leaves it to
+//     WriteBackup under backupRoot (which prunes the folder). When the read
+//     fails the host is asked whether to go on without a backup; when the
+//     copy cannot be kept or written nothing else reaches the logger.
 //   - Verify: only after a send that ran to its end (result 0, unanswered
 //     lines allowed), at the speed of the send's last phase. A send that
 //     failed or was stopped is never read back.
@@ -51,6 +52,18 @@ struct JobStep {
 
 struct JobOutcome;
 
+// What a backup keeper made of the backup read.
+struct BackupKept {
+    enum class Status {
+        Kept,     // where says where it is kept
+        Failed,   // error says why; the task does not start
+        Declined, // not for the keeper (no serial number): the file is written
+    };
+    Status status = Status::Declined;
+    QString where; // Kept: "the station history (version 1a2b3c4)"
+    QString error; // Failed
+};
+
 // What the job needs from its front end beyond a task's host. Every call
 // comes from the job's thread.
 class CJobHost : public CTaskHost {
@@ -75,6 +88,9 @@ struct JobSettings {
     // handed to the observer and the outcome).
     QString backupRoot;
     int backupsKept = 0; // 0: the backups' own default
+    // Keeps the backup read before the task starts, in place of the file
+    // (called on the job's thread with the read and the job's port).
+    std::function<BackupKept(const LoggerConfig& read, const QString& port)> backupKeeper;
     // When set, the backup read must find this logger (compared as folder
     // names): another one ends the job before anything is sent, wrongLogger
     // set.
@@ -102,6 +118,7 @@ struct JobOutcome {
     // Backup: where the copy went, or why it could not be written; true when
     // the user went on after a failed backup read.
     QString backupPath;
+    QString backupKeptIn; // where the backup keeper kept it, see BackupKept
     QString backupError;
     bool withoutBackup = false;
     bool wrongLogger = false; // see JobSettings::requiredSerialNumber

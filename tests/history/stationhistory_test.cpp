@@ -2,6 +2,7 @@
 // authors, the lists, the differences and the import of the backups folder.
 #include "historytestsupport.h"
 
+#include "historybackup.h"
 #include "historydiff.h"
 #include "historyimport.h"
 #include "historyrecord.h"
@@ -244,6 +245,58 @@ TEST_F(StationHistoryTest, RecordsForJobsSayWhatHappened) {
     EXPECT_EQ(
         HistoryRecordForJob(FactsOfJob(HistoryJob::Send, "COM7", 0, anonymous, "77"))->serialNumber,
         "77");
+}
+
+// The backup before a send kept in the history in place of a file: a new
+// version or the head that holds it already keeps it; a repository that
+// cannot take it says so and where; a logger with no serial number is left
+// to the file.
+TEST_F(StationHistoryTest, TheBackupBeforeASendIsKeptOrRefusedBeforeTheSend) {
+    LoggerConfig cfg;
+    cfg.System.SN = "12340612";
+    cfg.System.Name = "Hut 4";
+    using Status = BackupKept::Status;
+
+    BackupKept kept = KeepBackupInHistory(Root(), JobKind::Send, "COM7", cfg, false);
+    ASSERT_EQ(kept.status, Status::Kept) << qPrintable(kept.error);
+    const QString head = QString::fromLatin1(Git({"rev-parse", "--short=7", "HEAD"}).trimmed());
+    EXPECT_EQ(kept.where, "the station history (version " + head + ")");
+    EXPECT_EQ(Git({"log", "-1", "--format=%s"}), "Backup before send from COM7\n");
+    EXPECT_TRUE(Git({"show", "HEAD:loggers/12340612/config.txt"}).contains("\r\nName Hut 4\r\n"));
+    const int commits = CommitCount();
+
+    kept = KeepBackupInHistory(Root(), JobKind::Reset, "COM7", cfg, false);
+    EXPECT_EQ(kept.status, Status::Kept);
+    EXPECT_TRUE(kept.where.contains("last version of logger 12340612")) << qPrintable(kept.where);
+    EXPECT_EQ(CommitCount(), commits);
+
+    EXPECT_EQ(KeepBackupInHistory(Root(), JobKind::Send, "COM7", LoggerConfig{}, false).status,
+              Status::Declined);
+    EXPECT_EQ(CommitCount(), commits);
+
+    // A repository that opens but cannot store the version.
+    cfg.System.Name = "Hut 5";
+    const QString objects = Root() + "/.git/objects";
+    ASSERT_TRUE(QDir(objects).removeRecursively());
+    QFile blocker(objects);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    kept = KeepBackupInHistory(Root(), JobKind::Send, "COM7", cfg, false);
+    EXPECT_EQ(kept.status, Status::Failed);
+    EXPECT_TRUE(kept.error.startsWith("The logger's configuration could not be backed up in the "
+                                      "station history at " +
+                                      QDir::toNativeSeparators(Root()) + ": "))
+        << qPrintable(kept.error);
+    EXPECT_GT(kept.error.size(), 100) << "no reason given: " << qPrintable(kept.error);
+
+    // A folder where no repository can be made.
+    const QString nowhere = m_Dir.filePath("blocked/history");
+    QFile file(m_Dir.filePath("blocked"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    kept = KeepBackupInHistory(nowhere, JobKind::Send, "COM7", cfg, false);
+    EXPECT_EQ(kept.status, Status::Failed);
+    EXPECT_TRUE(kept.error.contains(nowhere)) << qPrintable(kept.error);
 }
 
 TEST_F(StationHistoryTest, ImportTakesBackupsOldestFirstAtTheirOwnTimes) {

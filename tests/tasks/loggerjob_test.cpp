@@ -210,6 +210,70 @@ TEST_F(LoggerJobTest, ABackupThatCannotBeWrittenKeepsTheTaskFromRunning) {
     EXPECT_EQ(m_Sim.Config().System.Name, QStringLiteral("Hut 4"));
 }
 
+// A keeper (the station history) takes the backup read before the task: a
+// keeper that failed keeps the logger as it was, one that declined leaves the
+// read to the file, one that kept it writes no file.
+TEST_F(LoggerJobTest, TheBackupKeeperDecidesBeforeTheTaskStarts) {
+    using Status = BackupKept::Status;
+    const struct {
+        const char* name;
+        JobKind kind;
+        Status status;
+        bool taskRuns;
+        bool fileWritten;
+    } cases[] = {
+        {"send kept", JobKind::Send, Status::Kept, true, false},
+        {"send declined", JobKind::Send, Status::Declined, true, true},
+        {"send failed", JobKind::Send, Status::Failed, false, false},
+        {"reset failed", JobKind::Reset, Status::Failed, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir backups;
+        ASSERT_TRUE(backups.isValid());
+        m_Sim.ClearReceivedCommands();
+        JobSettings job = Job(c.kind);
+        job.backup = true;
+        job.backupRoot = backups.path();
+        QString keptName;
+        QString keptPort;
+        job.backupKeeper = [&](const LoggerConfig& read, const QString& port) {
+            // Nothing but the read has reached the logger yet.
+            EXPECT_EQ(FirstCommand(c.kind == JobKind::Send ? "EWS 0" : "SetDefaultConfig"), -1);
+            keptName = read.System.Name;
+            keptPort = port;
+            BackupKept kept;
+            kept.status = c.status;
+            kept.where = QStringLiteral("the keeper");
+            kept.error = QStringLiteral("The keeper is full.");
+            return kept;
+        };
+        const JobOutcome outcome = RunJob(job);
+        EXPECT_EQ(keptName, QStringLiteral("Hut 4"));
+        EXPECT_EQ(keptPort, QStringLiteral("COM7"));
+        EXPECT_EQ(outcome.task.ran, c.taskRuns);
+        EXPECT_EQ(!outcome.backupPath.isEmpty(), c.fileWritten);
+        EXPECT_EQ(QDir(backups.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  !c.fileWritten);
+        EXPECT_EQ(outcome.backupKeptIn,
+                  c.status == Status::Kept ? QStringLiteral("the keeper") : QString());
+        if (c.status == Status::Failed) {
+            EXPECT_EQ(outcome.backupError, QStringLiteral("The keeper is full."));
+            EXPECT_EQ(FirstCommand("EWS 0"), -1);
+            EXPECT_EQ(FirstCommand("SetDefaultConfig"), -1);
+            EXPECT_TRUE(JobSummary(outcome).contains(QStringLiteral("left as it was")));
+            EXPECT_EQ(m_Sim.Config().System.Name, QStringLiteral("Hut 4"));
+        }
+        if (c.kind == JobKind::Send && c.taskRuns) {
+            EXPECT_EQ(m_Sim.Config().System.Name, QStringLiteral("Hut 5"));
+            // Back to the logger's first configuration for the next case.
+            LoggerConfig logger = SimFactoryConfig();
+            logger.System.Name = QStringLiteral("Hut 4");
+            m_Sim.SetConfig(logger);
+        }
+    }
+}
+
 TEST_F(LoggerJobTest, RetrieveResetAndCompareSayWhatTheyDid) {
     struct Case {
         JobKind kind;

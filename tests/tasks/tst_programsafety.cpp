@@ -4,6 +4,7 @@
 // dialog from which the forms can take the logger's configuration.
 #include "activity.h"
 #include "comparedialog.h"
+#include "historycommands.h"
 #include "linkpanel.h"
 #include "programloggertest.h"
 #include "safetycommands.h"
@@ -11,11 +12,13 @@
 #include "stationhistory.h"
 #include "view.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -44,7 +47,9 @@ private Q_SLOTS:
 
     void backupIsRecordedBeforeASend();
     void retrieveSaysHowTheLoggerComparesWithItsHistory();
+    void aBackupThatCannotBeWrittenStopsTheSend_data();
     void aBackupThatCannotBeWrittenStopsTheSend();
+    void withTheHistoryOffTheBackupIsAFile();
     void helpOpensTheBackupsFolder();
     void aFailedBackupAsksBeforeSending_data();
     void aFailedBackupAsksBeforeSending();
@@ -91,9 +96,8 @@ void TestProgramSafety::backupIsRecordedBeforeASend() {
     QVERIFY(history.FileAt("12340612", versions->at(1).commitId, nullptr)
                 ->contains("\r\nName Hut 4\r\n"));
     QVERIFY(history.FileAt("12340612", {}, nullptr)->contains("\r\nName Hut 5\r\n"));
-    // The backup is kept as a file as well.
-    QCOMPARE(QDir(m_fx->Path("data/CorvinaSetup/backups/12340612")).entryList(QDir::Files).size(),
-             qsizetype(1));
+    // It is kept there alone.
+    QVERIFY(!QDir(m_fx->Path("data/CorvinaSetup/backups")).exists());
     // The whole read came before the first configuration line.
     QVERIFY(FirstCommand("System?") >= 0);
     QVERIFY(FirstCommand("System?") < FirstCommand("Name "));
@@ -143,19 +147,60 @@ void TestProgramSafety::retrieveSaysHowTheLoggerComparesWithItsHistory() {
     QVERIFY(m_fx->messages.empty());
 }
 
-void TestProgramSafety::aBackupThatCannotBeWrittenStopsTheSend() {
+void TestProgramSafety::aBackupThatCannotBeWrittenStopsTheSend_data() {
+    QTest::addColumn<QString>("blocked");
+    QTest::addColumn<QString>("reason");
     // A file where the history and the backups folder would be made.
-    QVERIFY(QDir().mkpath(m_fx->Path("data")));
-    QFile blocker(m_fx->Path("data/CorvinaSetup"));
+    QTest::addRow("no data folder") << "data/CorvinaSetup"
+                                    << "";
+    // A history that opens but cannot store a version.
+    QTest::addRow("history cannot store")
+        << "data/CorvinaSetup/history/.git/objects"
+        << "The logger's configuration could not be backed up in the station history at ";
+}
+
+void TestProgramSafety::aBackupThatCannotBeWrittenStopsTheSend() {
+    QFETCH(QString, blocked);
+    QFETCH(QString, reason);
+    if (blocked.contains("/history/")) {
+        CStationHistory history(m_fx->Path("data/CorvinaSetup/history"));
+        QVERIFY(history.Open(nullptr));
+        QVERIFY(QDir(m_fx->Path(blocked)).removeRecursively());
+    }
+    QVERIFY(QDir().mkpath(QFileInfo(m_fx->Path(blocked)).path()));
+    QFile blocker(m_fx->Path(blocked));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     Send();
     QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 20000);
     QCOMPARE(m_fx->messages.size(), size_t(1));
-    QVERIFY2(m_fx->messages[0].text.contains("The logger was left as it was."),
-             qPrintable(m_fx->messages[0].text));
+    const QString text = m_fx->messages[0].text;
+    QVERIFY2(text.startsWith(reason) && text.contains("The logger was left as it was."),
+             qPrintable(text));
+    // The backup read went over the wire, nothing of the send did.
+    QVERIFY(FirstCommand("System?") >= 0);
     QCOMPARE(FirstCommand("EWS 0"), qsizetype(-1));
     QCOMPARE(m_sim.Config().System.Name, QStringLiteral("Hut 4"));
+    QVERIFY(!QDir(m_fx->Path("data/CorvinaSetup/backups")).exists());
+}
+
+// While the program records nothing, the backup before a send is a file in
+// the backups folder, as it was before there was a history.
+void TestProgramSafety::withTheHistoryOffTheBackupIsAFile() {
+    QAction* record = m_fx->Frame()->CommandAction(ID_LOGGER_RECORD_HISTORY);
+    QVERIFY(record && record->isCheckable() && record->isChecked());
+    record->trigger();
+    Safety()->SetVerifyAfterSend(false);
+    Send();
+    QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 30000);
+    QCOMPARE(m_sim.Config().System.Name, QStringLiteral("Hut 5"));
+    QVERIFY(m_fx->messages.empty());
+    const QStringList files =
+        QDir(m_fx->Path("data/CorvinaSetup/backups/12340612")).entryList(QDir::Files);
+    QCOMPARE(files.size(), qsizetype(1));
+    QVERIFY(files[0].endsWith("-before-send.txt"));
+    QVERIFY(!QDir(m_fx->Path("data/CorvinaSetup/history")).exists());
+    QCOMPARE(QSettings().value("History/Record", true).toBool(), false);
 }
 
 void TestProgramSafety::helpOpensTheBackupsFolder() {
@@ -187,7 +232,8 @@ void TestProgramSafety::aFailedBackupAsksBeforeSending() {
              qPrintable(m_fx->questions[0].text));
     QCOMPARE(m_fx->messages.size(), size_t(1)); // the read's own failure
     if (answer == QMessageBox::No) {
-        QCOMPARE(ActivityFlags.load(), 0u);
+        // The job's thread gives the port back once it has the answer.
+        QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 20000);
         QCOMPARE(FirstCommand("EWS 0"), qsizetype(-1));
         return;
     }
