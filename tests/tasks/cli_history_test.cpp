@@ -212,4 +212,77 @@ TEST_F(CliHistoryTest, HistoryCommandsListShowCompareAndRestore) {
                                            "Send from COM3: verified\n");
 }
 
+// history sync between this PC's history (a retrieve through the tool) and a
+// colleague's, through a bare repository in the test's folder; then what
+// each sync that cannot be done says, with every local commit kept.
+TEST_F(CliHistoryTest, HistorySyncSharesThroughTheTeamsRemote) {
+    const QString bare = Path("team.git");
+    const QString colleague = Path("ron");
+    const auto git = [&](const QString& folder, const QStringList& args) {
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.start("git", QStringList{"-C", folder} + args);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+        return process.readAllStandardOutput().trimmed();
+    };
+    git(m_Dir.path(), {"init", "-q", "--bare", bare});
+
+    // Nothing recorded yet: nothing to sync.
+    CliRun run = Cli({"history", "sync"});
+    EXPECT_EQ(run.exitCode, 66) << run.err.constData();
+
+    run = Cli({"retrieve", "@out.txt", "--port", m_Port});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    {
+        CStationHistory history(colleague);
+        LoggerConfig cfg = SimFactoryConfig();
+        cfg.System.SN = "55";
+        cfg.System.Name = "Pier";
+        const HistoryRecord r{"55",
+                              EncodeConfigScript(cfg).bytes,
+                              QDateTime(QDate(2024, 5, 1), QTime(9, 0)),
+                              "Retrieve from COM3",
+                              {{"Task", "retrieve"}}};
+        ASSERT_EQ(history.Record(r, {"Ron Roamer", "ron@example.org"}).status,
+                  RecordStatus::Committed);
+    }
+    git(Repo(), {"remote", "add", "origin", bare});
+    git(colleague, {"remote", "add", "origin", bare});
+
+    run = Cli({"history", "sync", "--history", colleague});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    run = Cli({"history", "sync"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("in step with 'origin'")) << run.err.constData();
+    run = Cli({"history", "sync", "origin", "--history", colleague});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QByteArray head = git(Repo(), {"rev-parse", "HEAD"});
+    EXPECT_EQ(git(colleague, {"rev-parse", "HEAD"}), head);
+    EXPECT_EQ(git(bare, {"rev-parse", "HEAD"}), head);
+    run = Cli({"history", "--history", colleague});
+    EXPECT_TRUE(run.out.startsWith("12340612\tHut 4\t")) << run.out.constData();
+    EXPECT_TRUE(run.out.contains("\n55\tPier\t")) << run.out.constData();
+
+    git(Repo(), {"remote", "add", "gone", Path("gone.git")});
+    git(Repo(), {"remote", "add", "plain", "http://example.org/team.git"});
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* said;
+    } refused[] = {
+        {{"sync", "nosuch"}, 1, "has no remote 'nosuch'"},
+        {{"sync", "gone"}, 1, "cannot be reached"},
+        {{"sync", "plain"}, 1, "http://"},
+        {{"sync", "origin", "gone"}, 64, "at most the name of a remote"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        run = Cli(QStringList{"history"} + c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.constData();
+        EXPECT_TRUE(run.err.contains(c.said)) << run.err.constData();
+        EXPECT_EQ(git(Repo(), {"rev-parse", "HEAD"}), head);
+    }
+}
+
 } // namespace
