@@ -336,6 +336,24 @@ TEST_F(LoggerJobTest, ACablePulledDuringTheTaskIsNamedAsSuch) {
                   .arg(device));
 }
 
+// The one message of a failed send says where the configuration of before
+// is: the backup file, or the history's version that kept it.
+TEST(SendFailureTextTest, SaysWhereTheBackupIs) {
+    JobOutcome outcome;
+    outcome.kind = JobKind::Send;
+    outcome.port = QStringLiteral("COM7");
+    outcome.task = {true, kResultNoResponse};
+    EXPECT_FALSE(SendFailureText(outcome).contains(QStringLiteral("before the send")));
+    outcome.backupKeptIn = QStringLiteral("the station history (version 1a2b3c4)");
+    EXPECT_TRUE(SendFailureText(outcome).endsWith(
+        QStringLiteral("\nIts configuration before the send was kept in the station history "
+                       "(version 1a2b3c4).")))
+        << SendFailureText(outcome).toStdString();
+    outcome.backupPath = QStringLiteral("/b/12340612/20240501-090000-before-send.txt");
+    EXPECT_TRUE(SendFailureText(outcome).endsWith(
+        QStringLiteral("backed up to %1.").arg(QDir::toNativeSeparators(outcome.backupPath))));
+}
+
 TEST(JobFailureCauseTest, NamesThePortAndWhatIsKnown) {
     struct Case {
         const char* port;
