@@ -6,6 +6,7 @@
 #include "configcompare.h"
 #include "formtable.h"
 #include "historybackup.h"
+#include "historycommands.h"
 #include "jobfacts.h"
 #include "liveview.h"
 #include "mainfrm.h"
@@ -261,14 +262,21 @@ void CSafetyCommands::SendFailed(const JobOutcome& outcome) {
     if (!outcome.backupPath.isEmpty()) {
         question.buttons |= QMessageBox::Open;
         question.buttonTexts.append({QMessageBox::Open, QStringLiteral("Open the Backup")});
+    } else if (!outcome.backupKeptIn.isEmpty()) {
+        // The way back is the version the history kept: Send This Version.
+        question.buttons |= QMessageBox::Open;
+        question.buttonTexts.append({QMessageBox::Open, QStringLiteral("Open the History")});
     }
     question.defaultButton = QMessageBox::Ok;
     const QMessageBox::StandardButton answer = AskQuestion(&m_frame, question);
     if (answer == QMessageBox::Retry) {
         // Once this job's lease is back.
         QTimer::singleShot(0, this, [this] { m_frame.StartSendTask(); });
-    } else if (answer == QMessageBox::Open) {
+    } else if (answer == QMessageBox::Open && !outcome.backupPath.isEmpty()) {
         m_open(outcome.backupPath);
+    } else if (answer == QMessageBox::Open) {
+        if (QAction* history = m_frame.CommandAction(ID_LOGGER_HISTORY))
+            history->trigger();
     }
 }
 

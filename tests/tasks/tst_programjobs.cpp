@@ -4,6 +4,7 @@
 // link panel shows the running job and turns Send into Stop; a click that
 // cannot start a task says why; Send while the live view runs asks first.
 #include "activity.h"
+#include "historydialog.h"
 #include "linkpanel.h"
 #include "programloggertest.h"
 #include "safetycommands.h"
@@ -60,6 +61,8 @@ private:
 
 void TestProgramJobs::aSendCutOffHalfWayEndsInOneMessage() {
     m_fx->Frame()->TaskRunner().SetPacing(kQuick);
+    // Open, in the message that follows, shows the history.
+    m_fx->answers.push_back(QMessageBox::Open);
     Button(Form()->LinkIds().send)->click();
     // The cable goes in the middle of the configuration lines; the logger is
     // back at once, so a read-back would reach it.
@@ -78,11 +81,16 @@ void TestProgramJobs::aSendCutOffHalfWayEndsInOneMessage() {
     QVERIFY2(q.text.contains(QRegularExpression(" after line [1-9][0-9]* of 1[0-9][0-9]\\.\n")),
              qPrintable(q.text));
     QVERIFY2(q.text.contains("partly configured"), qPrintable(q.text));
-    const QStringList backups =
-        QDir(m_fx->Path("data/CorvinaSetup/backups/12340612")).entryList(QDir::Files);
-    QCOMPARE(backups.size(), qsizetype(1));
-    QVERIFY2(q.text.contains(backups[0]), qPrintable(q.text));
+    // The configuration of before is a version of the station history, which
+    // Open the History shows.
+    QVERIFY2(q.text.contains(QRegularExpression(
+                 "\nIts configuration before the send was kept in the station history "
+                 "\\(version [0-9a-f]{7}\\)\\.$")),
+             qPrintable(q.text));
+    QVERIFY(!QDir(m_fx->Path("data/CorvinaSetup/backups")).exists());
     QVERIFY(q.buttons.testFlag(QMessageBox::Retry) && q.buttons.testFlag(QMessageBox::Open));
+    QVERIFY(q.buttonTexts.contains({QMessageBox::Open, QStringLiteral("Open the History")}));
+    QVERIFY(m_fx->Frame()->findChild<CHistoryDialog*>());
     QCOMPARE(q.icon, QMessageBox::Warning);
     QVERIFY(m_sim.ReceivedCommands().isEmpty()); // no read-back
     QVERIFY2(Status().startsWith("The send failed on COM7"), qPrintable(Status()));
