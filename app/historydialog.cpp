@@ -248,8 +248,13 @@ void CHistoryDialog::Synchronise() {
     const QString root = m_history->Root();
     QPointer<CHistoryDialog> self(this);
     std::thread([root, self] {
-        CStationHistory history(root);
-        const SyncResult result = SyncHistory(history, {}, history.DefaultAuthor());
+        SyncResult result;
+        {
+            // Closed before the result is handed over: nothing of the
+            // repository is left open once the dialog hears of the end.
+            CStationHistory history(root);
+            result = SyncHistory(history, {}, history.DefaultAuthor());
+        }
         QMetaObject::invokeMethod(qApp, [self, result] {
             if (!self)
                 return;
