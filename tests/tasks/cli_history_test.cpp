@@ -212,6 +212,54 @@ TEST_F(CliHistoryTest, HistoryCommandsListShowCompareAndRestore) {
                                            "Send from COM3: verified\n");
 }
 
+// restore without --backup has the history as the only copy of what the
+// logger holds: when the history cannot take it, nothing is sent; with
+// --backup DIR the file keeps it and the restore goes on.
+TEST_F(CliHistoryTest, ARestoreWhoseBackupTheHistoryCannotKeepSendsNothing) {
+    const QString repo = Path("team");
+    QString id;
+    {
+        CStationHistory history(repo);
+        LoggerConfig cfg = SimFactoryConfig();
+        cfg.System.Name = "Hut 1";
+        const HistoryRecord r{"12340612",
+                              EncodeConfigScript(cfg).bytes,
+                              QDateTime(QDate(2024, 5, 1), QTime(9, 0)),
+                              "Retrieve from COM3",
+                              {{"Task", "retrieve"}}};
+        id = history.Record(r, {"Tess Tech", "tess@example.org"}).commitId;
+        ASSERT_FALSE(id.isEmpty());
+    }
+    // Another writer holds the branch: versions can be read, none written.
+    QProcess git;
+    git.start("git", {"-C", repo, "symbolic-ref", "HEAD"});
+    ASSERT_TRUE(git.waitForFinished(60000));
+    QFile lock(repo + "/.git/" + QString::fromLatin1(git.readAllStandardOutput().trimmed()) +
+               ".lock");
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+
+    CliRun run = Cli({"restore", "12340612", id.left(8), "--port", m_Port, "--history", repo});
+    EXPECT_EQ(run.exitCode, 73) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("could not be backed up in the station history at " +
+                                 QDir::toNativeSeparators(repo).toUtf8()))
+        << run.err.constData();
+    EXPECT_TRUE(run.err.contains("--backup DIR")) << run.err.constData();
+    EXPECT_TRUE(Wire().contains("System?\r"));
+    EXPECT_FALSE(Wire().contains("SaveConfig\r"));
+    EXPECT_EQ(m_Sim.Config().System.Name, "Hut 4");
+
+    run = Cli({"restore", "12340612", id.left(8), "--port", m_Port, "--history", repo, "--backup",
+               "@files"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(m_Sim.Config().System.Name, "Hut 1");
+    const QStringList files = QDir(Path("files/12340612")).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(Read("files/12340612/" + files[0]).contains("\r\nName Hut 4\r\n"));
+    // What could not be recorded is said, and the restore still went through.
+    EXPECT_TRUE(run.err.contains("history: ")) << run.err.constData();
+}
+
 // history sync between this PC's history (a retrieve through the tool) and a
 // colleague's, through a bare repository in the test's folder; then what
 // each sync that cannot be done says, with every local commit kept.

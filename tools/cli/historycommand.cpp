@@ -1,6 +1,7 @@
 #include "historycommand.h"
 
 #include "configbackup.h"
+#include "historybackup.h"
 #include "historydiff.h"
 #include "historyjob.h"
 #include "historysync.h"
@@ -146,6 +147,13 @@ void RecordJob(const HistoryChoice& choice, const JobFacts& facts) {
         RecordJobInHistory(RootOf(choice), facts, choice.root.isEmpty());
     for (const QString& line : outcome.warning.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         Say(QStringLiteral("history: %1").arg(line));
+}
+
+std::function<BackupKept(const LoggerConfig&, const QString&)>
+HistoryBackupKeeperOf(const HistoryChoice& choice, JobKind kind) {
+    if (choice.off)
+        return {};
+    return HistoryBackupKeeper(RootOf(choice), kind, choice.root.isEmpty());
 }
 
 std::optional<QByteArray> HistoryVersionFile(const HistoryChoice& choice, const QString& sn,

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "historyrecord.h"
+#include "loggerjob.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace corvina {
 
@@ -24,6 +27,12 @@ bool TakeHistoryOptions(QStringList& args, HistoryChoice& choice, QString* probl
 // cannot be written, or a job that gives no record, is a line on stderr.
 // The first use of the default repository takes the backups folder in.
 void RecordJob(const HistoryChoice& choice, const JobFacts& facts);
+
+// The keeper that takes a job's backup read into the history before the task
+// starts, for a backup the history alone keeps (restore without --backup);
+// none with --no-history.
+std::function<BackupKept(const LoggerConfig&, const QString&)>
+HistoryBackupKeeperOf(const HistoryChoice& choice, JobKind kind);
 
 // history [SN [--show REV | --diff REV [REV2]]] | history sync [REMOTE],
 // each with [--history DIR]. Exit status: 0, 64 usage, 66 the history or a

@@ -481,15 +481,23 @@ int SendConfiguration(LoggerConfig& cfg, std::optional<LoggerOptions> options,
     if (restore) {
         settings.backup = true;
         settings.requiredSerialNumber = restoreOf;
+        // Without --backup the history is the only copy of what the logger
+        // holds: it is kept there before anything is sent.
+        if (options->backupDir.isEmpty())
+            settings.backupKeeper = HistoryBackupKeeperOf(options->history, JobKind::Send);
     }
+    const bool historyKeepsBackup = static_cast<bool>(settings.backupKeeper);
     const JobOutcome outcome = RunJob(std::move(settings), *options, restore);
     if (outcome.wrongLogger) {
         Error(QStringLiteral("the logger on %1 is %2, not %3; nothing was sent")
                   .arg(options->port, outcome.serialNumber, restoreOf));
         return kResultNotExpected;
     }
-    if (const int backup = BackupStatus(outcome); backup != kExitOk)
+    if (const int backup = BackupStatus(outcome); backup != kExitOk) {
+        if (historyKeepsBackup && !outcome.backupError.isEmpty())
+            Error(QStringLiteral("--backup DIR keeps the backup as a file instead"));
         return backup;
+    }
     const TaskOutcome& sent = outcome.taskOutcome;
     if (sent.result != kResultOk) {
         // Where the send stopped and what the logger holds now.
