@@ -167,9 +167,13 @@ void CSafetyCommands::OnCompareWithLogger() {
 void CSafetyCommands::OnJobFinished(const JobOutcome& outcome) {
     // The status bar ends with what the job did, as the session log does,
     // and what the history says of it.
+    QStringList status{JobSummary(outcome)};
+    if (!outcome.backupKeeperWarning.isEmpty())
+        status << outcome.backupKeeperWarning;
     const QString history = Record(outcome);
-    m_frame.SetMessageText(history.isEmpty() ? JobSummary(outcome)
-                                             : JobSummary(outcome) + QStringLiteral(" ") + history);
+    if (!history.isEmpty())
+        status << history;
+    m_frame.SetMessageText(status.join(QLatin1Char(' ')));
     switch (outcome.kind) {
     case JobKind::Send:
         SendFinished(outcome);

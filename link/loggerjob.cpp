@@ -126,7 +126,10 @@ void RunJobSteps(const JobSettings& settings, CJobHost& host, CCommandExchange& 
             }
             const BackupKept kept =
                 settings.backupKeeper ? settings.backupKeeper(read.config, port) : BackupKept{};
-            if (kept.status == BackupKept::Status::Failed) {
+            // A keeper that failed never stops a job that has a backups
+            // folder: the read goes to a file there instead, and the outcome
+            // carries the keeper's word. Without one it stops the job.
+            if (kept.status == BackupKept::Status::Failed && settings.backupRoot.isEmpty()) {
                 outcome.backupError = kept.error;
                 return;
             }
@@ -146,6 +149,10 @@ void RunJobSteps(const JobSettings& settings, CJobHost& host, CCommandExchange& 
                     return;
                 }
                 outcome.backupPath = written;
+                if (kept.status == BackupKept::Status::Failed)
+                    outcome.backupKeeperWarning =
+                        QStringLiteral("%1 It was backed up to %2 instead.")
+                            .arg(kept.error, QDir::toNativeSeparators(written));
             }
         } else if (!host.ContinueWithoutBackup(settings.kind)) {
             return;

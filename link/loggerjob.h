@@ -56,7 +56,8 @@ struct JobOutcome;
 struct BackupKept {
     enum class Status {
         Kept,     // where says where it is kept
-        Failed,   // error says why; the task does not start
+        Failed,   // error says why; the file is written where the job has a
+                  // backups folder, else the task does not start
         Declined, // not for the keeper (no serial number): the file is written
     };
     Status status = Status::Declined;
@@ -119,6 +120,9 @@ struct JobOutcome {
     // the user went on after a failed backup read.
     QString backupPath;
     QString backupKeptIn; // where the backup keeper kept it, see BackupKept
+    // The keeper failed and the file took the backup: the keeper's error and
+    // the file's path, in words for the user.
+    QString backupKeeperWarning;
     QString backupError;
     bool withoutBackup = false;
     bool wrongLogger = false; // see JobSettings::requiredSerialNumber

@@ -210,22 +210,26 @@ TEST_F(LoggerJobTest, ABackupThatCannotBeWrittenKeepsTheTaskFromRunning) {
     EXPECT_EQ(m_Sim.Config().System.Name, QStringLiteral("Hut 4"));
 }
 
-// A keeper (the station history) takes the backup read before the task: a
-// keeper that failed keeps the logger as it was, one that declined leaves the
-// read to the file, one that kept it writes no file.
+// A keeper (the station history) takes the backup read before the task: one
+// that kept it writes no file, one that declined leaves the read to the file,
+// and one that failed leaves it to the file too, with its word in the
+// outcome; without a backups folder a failed keeper keeps the logger as it
+// was.
 TEST_F(LoggerJobTest, TheBackupKeeperDecidesBeforeTheTaskStarts) {
     using Status = BackupKept::Status;
     const struct {
         const char* name;
         JobKind kind;
         Status status;
+        bool withFolder;
         bool taskRuns;
         bool fileWritten;
     } cases[] = {
-        {"send kept", JobKind::Send, Status::Kept, true, false},
-        {"send declined", JobKind::Send, Status::Declined, true, true},
-        {"send failed", JobKind::Send, Status::Failed, false, false},
-        {"reset failed", JobKind::Reset, Status::Failed, false, false},
+        {"send kept", JobKind::Send, Status::Kept, true, true, false},
+        {"send declined", JobKind::Send, Status::Declined, true, true, true},
+        {"send failed, to the folder", JobKind::Send, Status::Failed, true, true, true},
+        {"send failed, no folder", JobKind::Send, Status::Failed, false, false, false},
+        {"reset failed, no folder", JobKind::Reset, Status::Failed, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,7 +238,8 @@ TEST_F(LoggerJobTest, TheBackupKeeperDecidesBeforeTheTaskStarts) {
         m_Sim.ClearReceivedCommands();
         JobSettings job = Job(c.kind);
         job.backup = true;
-        job.backupRoot = backups.path();
+        if (c.withFolder)
+            job.backupRoot = backups.path();
         QString keptName;
         QString keptPort;
         job.backupKeeper = [&](const LoggerConfig& read, const QString& port) {
@@ -257,7 +262,11 @@ TEST_F(LoggerJobTest, TheBackupKeeperDecidesBeforeTheTaskStarts) {
                   !c.fileWritten);
         EXPECT_EQ(outcome.backupKeptIn,
                   c.status == Status::Kept ? QStringLiteral("the keeper") : QString());
-        if (c.status == Status::Failed) {
+        EXPECT_EQ(outcome.backupKeeperWarning.startsWith(
+                      QStringLiteral("The keeper is full. It was backed up to ")),
+                  c.status == Status::Failed && c.fileWritten)
+            << outcome.backupKeeperWarning.toStdString();
+        if (c.status == Status::Failed && !c.withFolder) {
             EXPECT_EQ(outcome.backupError, QStringLiteral("The keeper is full."));
             EXPECT_EQ(FirstCommand("EWS 0"), -1);
             EXPECT_EQ(FirstCommand("SetDefaultConfig"), -1);

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void aBackupThatCannotBeWrittenStopsTheSend_data();
     void aBackupThatCannotBeWrittenStopsTheSend();
     void withTheHistoryOffTheBackupIsAFile();
+    void aHistoryThatCannotKeepTheBackupLeavesItToAFile();
     void helpOpensTheBackupsFolder();
     void aFailedBackupAsksBeforeSending_data();
     void aFailedBackupAsksBeforeSending();
@@ -153,20 +154,23 @@ void TestProgramSafety::aBackupThatCannotBeWrittenStopsTheSend_data() {
     // A file where the history and the backups folder would be made.
     QTest::addRow("no data folder") << "data/CorvinaSetup"
                                     << "";
-    // A history that opens but cannot store a version.
-    QTest::addRow("history cannot store")
-        << "data/CorvinaSetup/history/.git/objects"
-        << "The logger's configuration could not be backed up in the station history at ";
+}
+
+// A history that opens but cannot store a version.
+static bool BlockTheHistory(AppFixture& fx, const QString& blocked) {
+    CStationHistory history(fx.Path("data/CorvinaSetup/history"));
+    if (!history.Open(nullptr) || !QDir(fx.Path(blocked)).removeRecursively())
+        return false;
+    QFile blocker(fx.Path(blocked));
+    if (!blocker.open(QIODevice::WriteOnly))
+        return false;
+    blocker.close();
+    return true;
 }
 
 void TestProgramSafety::aBackupThatCannotBeWrittenStopsTheSend() {
     QFETCH(QString, blocked);
     QFETCH(QString, reason);
-    if (blocked.contains("/history/")) {
-        CStationHistory history(m_fx->Path("data/CorvinaSetup/history"));
-        QVERIFY(history.Open(nullptr));
-        QVERIFY(QDir(m_fx->Path(blocked)).removeRecursively());
-    }
     QVERIFY(QDir().mkpath(QFileInfo(m_fx->Path(blocked)).path()));
     QFile blocker(m_fx->Path(blocked));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -201,6 +205,25 @@ void TestProgramSafety::withTheHistoryOffTheBackupIsAFile() {
     QVERIFY(files[0].endsWith("-before-send.txt"));
     QVERIFY(!QDir(m_fx->Path("data/CorvinaSetup/history")).exists());
     QCOMPARE(QSettings().value("History/Record", true).toBool(), false);
+}
+
+// A history that cannot take the backup does not stop the send: the backups
+// folder takes it, and the status bar says so.
+void TestProgramSafety::aHistoryThatCannotKeepTheBackupLeavesItToAFile() {
+    QVERIFY(BlockTheHistory(*m_fx, QStringLiteral("data/CorvinaSetup/history/.git/objects")));
+    Safety()->SetVerifyAfterSend(false);
+    Send();
+    QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 30000);
+    QCOMPARE(m_sim.Config().System.Name, QStringLiteral("Hut 5"));
+    QVERIFY(m_fx->messages.empty());
+    const QStringList files =
+        QDir(m_fx->Path("data/CorvinaSetup/backups/12340612")).entryList(QDir::Files);
+    QCOMPARE(files.size(), qsizetype(1));
+    const QString status = m_fx->Frame()->statusBar()->currentMessage();
+    QVERIFY2(status.contains("The logger's configuration could not be backed up in the station "
+                             "history at ") &&
+                 status.contains(" It was backed up to ") && status.contains(files[0]),
+             qPrintable(status));
 }
 
 void TestProgramSafety::helpOpensTheBackupsFolder() {
