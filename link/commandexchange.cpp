@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace corvina {
 
@@ -66,7 +65,7 @@ void CCommandExchange::Sleep(int ms) {
     const auto scaled = std::chrono::microseconds(int64_t(ms) * 1000 * m_Pacing.SleepPercent / 100);
     m_Stats.sleptMicroseconds += scaled.count();
     if (scaled.count() > 0)
-        std::this_thread::sleep_for(scaled);
+        m_Port.Clock().SleepFor(scaled);
 }
 
 void CCommandExchange::OpenTaskPort(const QString& portName, const QString& portSpeed) {

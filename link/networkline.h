@@ -5,6 +5,7 @@
 #pragma once
 
 #include "networkurl.h"
+#include "portline.h"
 #include "serialport_platform.h"
 #include "telnetcodec.h"
 
@@ -15,9 +16,9 @@
 
 namespace corvina::detail {
 
-class CNetworkLine {
+class CNetworkLine : public CPortLine {
 public:
-    ~CNetworkLine();
+    ~CNetworkLine() override;
 
     // Connects (at most 10 s), sets TCP_NODELAY and, for rfc2217://,
     // negotiates BINARY and COM-PORT-OPTION. What the server sends before
@@ -31,19 +32,20 @@ public:
     // SET-STOPSIZE and checks each acknowledged value (kNetNotAcknowledged
     // otherwise). Flow control other than none is asked with SET-CONTROL;
     // DTR and RTS are never touched. tcp://: nothing can be set; returns 0.
-    uint32_t ApplyLineSettings(const LineSettings& settings);
+    uint32_t ApplyLineSettings(const LineSettings& settings) override;
 
-    uint32_t Read(void* buf, uint32_t n, int64_t waitMicroseconds, uint32_t& got);
-    uint32_t Write(const void* buf, uint32_t n, int64_t waitMicroseconds, uint32_t& put);
+    uint32_t Read(void* buf, uint32_t n, int64_t waitMicroseconds, uint32_t& got) override;
+    uint32_t Write(const void* buf, uint32_t n, int64_t waitMicroseconds, uint32_t& put) override;
     // Drops what was received and not read; rfc2217:// also asks the server
     // to purge its receive buffer (PURGE-DATA).
-    uint32_t PurgeReceive();
+    uint32_t PurgeReceive() override;
     // Returns once the connection has handed over every byte written.
-    uint32_t Drain();
+    uint32_t Drain() override;
 
     // The smallest round trip seen so far (connection, acknowledged
     // settings), in milliseconds.
-    int RoundTripMs() const { return m_nRoundTripMs; }
+    int RoundTripMs() const override { return m_nRoundTripMs; }
+    QString NetworkUrl() const override { return m_Url.Url; }
     const NetworkPortUrl& Url() const { return m_Url; }
 
 private:

@@ -1,6 +1,7 @@
 #include "serialport.h"
 
 #include "networkline.h"
+#include "portline.h"
 #include "portmap.h"
 
 #include <QDebug>
@@ -18,12 +19,10 @@ Q_LOGGING_CATEGORY(lcLinkTrace, "corvina.link", QtWarningMsg)
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Time left until `deadline` in whole microseconds, rounded up so that a
 // wait never ends just short of it; 0 once it has passed.
-int64_t MicrosecondsUntil(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::microseconds>(deadline - Clock::now());
+int64_t MicrosecondsUntil(CLinkClock& clock, CLinkClock::TimePoint deadline) {
+    const auto left = std::chrono::ceil<std::chrono::microseconds>(deadline - clock.Now());
     return std::max<int64_t>(0, left.count());
 }
 
@@ -83,6 +82,22 @@ void CSerialPort::Open(const QString& device, uint32_t baud, SerialParity parity
                        SerialStopBits stopBits, SerialFlowControl flow, bool /*overlapped*/) {
     Close();
 
+    if (const detail::PortLineFactory offered = detail::OfferedPortLine(device)) {
+        detail::LineSettings settings;
+        settings.Baud = baud;
+        settings.Parity = parity;
+        settings.DataBits = dataBits;
+        settings.StopBits = stopBits;
+        settings.Flow = flow;
+        uint32_t error = 0;
+        std::unique_ptr<detail::CPortLine> line = offered(error);
+        if (line)
+            error = 0;
+        else if (error == 0)
+            error = ENOENT;
+        OpenLine(device, std::move(line), error, settings);
+        return;
+    }
     if (LooksLikeNetworkUrl(device)) {
         detail::LineSettings settings;
         settings.Baud = baud;
@@ -125,23 +140,39 @@ void CSerialPort::OpenNetwork(const QString& url, const detail::LineSettings& se
     if (!parsed) {
         TraceAndThrow("CSerialPort::Open, Failed to open the comms port, Error:%d\n", EINVAL, url);
     }
-    if (const uint32_t error = detail::CNetworkLine::Open(*parsed, m_pNetwork)) {
-        m_pNetwork.reset();
-        TraceAndThrow("CSerialPort::Open, Failed to open the comms port, Error:%d\n", error, url);
+    std::unique_ptr<detail::CNetworkLine> line;
+    const uint32_t error = detail::CNetworkLine::Open(*parsed, line);
+    OpenLine(url, std::move(line), error, settings);
+}
+
+void CSerialPort::OpenLine(const QString& device, std::unique_ptr<detail::CPortLine> line,
+                           uint32_t error, const detail::LineSettings& settings) {
+    if (error) {
+        TraceAndThrow("CSerialPort::Open, Failed to open the comms port, Error:%d\n", error,
+                      device);
     }
+    m_pLine = std::move(line);
     m_Timeouts = SerialTimeouts{};
-    if (const uint32_t error = m_pNetwork->ApplyLineSettings(settings)) {
+    if (const uint32_t error = m_pLine->ApplyLineSettings(settings)) {
         TraceAndThrow("CSerialPort::SetState, Failed in call to SetCommState, Error:%d\n", error,
-                      url);
+                      device);
     }
+}
+
+CLinkClock& CSerialPort::Clock() const {
+    if (m_pLine) {
+        if (CLinkClock* clock = m_pLine->Clock())
+            return *clock;
+    }
+    return m_pClock ? *m_pClock : RealLinkClock();
 }
 
 QString CSerialPort::NetworkUrl() const {
-    return m_pNetwork ? m_pNetwork->Url().Url : QString();
+    return m_pLine ? m_pLine->NetworkUrl() : QString();
 }
 
 int CSerialPort::NetworkRoundTripMs() const {
-    return m_pNetwork ? m_pNetwork->RoundTripMs() : 0;
+    return m_pLine ? m_pLine->RoundTripMs() : 0;
 }
 
 QString CSerialPort::FailureDevice() const {
@@ -149,8 +180,8 @@ QString CSerialPort::FailureDevice() const {
 }
 
 void CSerialPort::Close() {
-    if (m_pNetwork) {
-        m_pNetwork.reset();
+    if (m_pLine) {
+        m_pLine.reset();
         return;
     }
     if (!IsOpen()) {
@@ -176,29 +207,30 @@ void CSerialPort::SetTimeouts(const SerialTimeouts& timeouts) {
 uint32_t CSerialPort::ReadEx(void* buf, uint32_t n) {
     Q_ASSERT(IsOpen());
     auto* bytes = static_cast<unsigned char*>(buf);
-    const auto start = Clock::now();
+    CLinkClock& clock = Clock();
+    const auto start = clock.Now();
     uint64_t totalMs =
         uint64_t{m_Timeouts.ReadTotalTimeoutMultiplier} * n + m_Timeouts.ReadTotalTimeoutConstant;
     // An answer over the network comes a round trip later than over a
     // cable; a serial device keeps its time-outs exactly.
-    if (totalMs != 0 && m_pNetwork) {
-        totalMs += uint64_t(m_pNetwork->RoundTripMs());
+    if (totalMs != 0 && m_pLine) {
+        totalMs += uint64_t(m_pLine->RoundTripMs());
     }
     const auto totalDeadline = start + std::chrono::milliseconds(totalMs);
     const auto interval = std::chrono::milliseconds(m_Timeouts.ReadIntervalTimeout);
 
     uint32_t got = 0;
-    Clock::time_point lastByte;
+    CLinkClock::TimePoint lastByte;
     while (got < n) {
         int64_t wait = -1; // no limit
         if (totalMs != 0) {
-            wait = MicrosecondsUntil(totalDeadline);
+            wait = MicrosecondsUntil(clock, totalDeadline);
             if (wait == 0) {
                 break;
             }
         }
         if (interval.count() != 0 && got > 0) {
-            const int64_t pause = MicrosecondsUntil(lastByte + interval);
+            const int64_t pause = MicrosecondsUntil(clock, lastByte + interval);
             if (pause == 0) {
                 break;
             }
@@ -206,15 +238,15 @@ uint32_t CSerialPort::ReadEx(void* buf, uint32_t n) {
         }
         uint32_t chunk = 0;
         const uint32_t error =
-            m_pNetwork ? m_pNetwork->Read(bytes + got, n - got, wait, chunk)
-                       : detail::PlatformRead(m_hComm, bytes + got, n - got, wait, chunk);
+            m_pLine ? m_pLine->Read(bytes + got, n - got, wait, chunk)
+                    : detail::PlatformRead(m_hComm, bytes + got, n - got, wait, chunk);
         if (error) {
             TraceAndThrow("CSerialPort::ReadEx, Failed in call to ReadFileEx, Error:%d\n", error,
                           FailureDevice());
         }
         if (chunk != 0) {
             got += chunk;
-            lastByte = Clock::now();
+            lastByte = clock.Now();
         }
     }
     return got;
@@ -225,7 +257,8 @@ uint32_t CSerialPort::WriteEx(const void* buf, uint32_t n) {
     const auto* bytes = static_cast<const unsigned char*>(buf);
     const uint64_t totalMs =
         uint64_t{m_Timeouts.WriteTotalTimeoutMultiplier} * n + m_Timeouts.WriteTotalTimeoutConstant;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(totalMs);
+    CLinkClock& clock = Clock();
+    const auto deadline = clock.Now() + std::chrono::milliseconds(totalMs);
 
     uint32_t put = 0;
     // Without a time-out one call hands over everything; the loop is for
@@ -233,15 +266,15 @@ uint32_t CSerialPort::WriteEx(const void* buf, uint32_t n) {
     while (put < n) {
         int64_t wait = -1;
         if (totalMs != 0) {
-            wait = MicrosecondsUntil(deadline);
+            wait = MicrosecondsUntil(clock, deadline);
             if (wait == 0) {
                 break;
             }
         }
         uint32_t chunk = 0;
         const uint32_t error =
-            m_pNetwork ? m_pNetwork->Write(bytes + put, n - put, wait, chunk)
-                       : detail::PlatformWrite(m_hComm, bytes + put, n - put, wait, chunk);
+            m_pLine ? m_pLine->Write(bytes + put, n - put, wait, chunk)
+                    : detail::PlatformWrite(m_hComm, bytes + put, n - put, wait, chunk);
         if (error) {
             TraceAndThrow("CSerialPort::WriteEx, Failed in call to WriteFileEx, Error:%d\n", error,
                           FailureDevice());
@@ -254,7 +287,7 @@ uint32_t CSerialPort::WriteEx(const void* buf, uint32_t n) {
 void CSerialPort::PurgeReceiveBuffer() {
     Q_ASSERT(IsOpen());
     const uint32_t error =
-        m_pNetwork ? m_pNetwork->PurgeReceive() : detail::PlatformPurgeReceive(m_hComm);
+        m_pLine ? m_pLine->PurgeReceive() : detail::PlatformPurgeReceive(m_hComm);
     if (error) {
         TraceAndThrow("CSerialPort::Purge, Failed in call to PurgeComm, Error:%d\n", error,
                       FailureDevice());
@@ -263,7 +296,7 @@ void CSerialPort::PurgeReceiveBuffer() {
 
 void CSerialPort::Flush() {
     Q_ASSERT(IsOpen());
-    const uint32_t error = m_pNetwork ? m_pNetwork->Drain() : detail::PlatformDrain(m_hComm);
+    const uint32_t error = m_pLine ? m_pLine->Drain() : detail::PlatformDrain(m_hComm);
     if (error) {
         TraceAndThrow("CSerialPort::Flush, Failed in call to FlushFileBuffers, Error:%d\n", error,
                       FailureDevice());

@@ -10,6 +10,7 @@
 // or the single running logger task).
 #pragma once
 
+#include "linkclock.h"
 #include "serialport_platform.h"
 
 #include <QLoggingCategory>
@@ -116,7 +117,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcLinkTrace)
 void LinkTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 namespace detail {
-class CNetworkLine;
+class CPortLine;
 }
 
 class CSerialPort {
@@ -137,7 +138,8 @@ public:
     // in raw mode with the given line settings. A device that is a network
     // URL (networkurl.h) connects to that device server instead, which then
     // sets its serial port's line settings (rfc2217://) or keeps its own
-    // (tcp://); its failures carry the URL as the device. The transfers always block,
+    // (tcp://); its failures carry the URL as the device. A device a line is
+    // offered for in memory (portline.h) opens that line. The transfers always block,
     // so `overlapped` changes nothing; it is kept for the callers' sake.
     // Raises kSerialNotFound for a missing device, kSerialAccessDenied for a
     // port another program holds, and EINVAL for a baud rate, data bits,
@@ -152,7 +154,14 @@ public:
     // and the port counts as closed.
     void Close();
 
-    bool IsOpen() const { return m_hComm != detail::kInvalidPortHandle || m_pNetwork; }
+    bool IsOpen() const { return m_hComm != detail::kInvalidPortHandle || m_pLine; }
+
+    // The clock the time-outs are measured on: the open line's own where it
+    // has one (portline.h), else the one set here (the real clock unless
+    // SetClock chose another). The command exchange sleeps on it too.
+    CLinkClock& Clock() const;
+    // nullptr: the real clock.
+    void SetClock(CLinkClock* clock) { m_pClock = clock; }
 
     // The URL of the open network port; empty for a serial device or a
     // closed port.
@@ -181,11 +190,14 @@ public:
 
 private:
     void OpenNetwork(const QString& url, const detail::LineSettings& settings);
+    void OpenLine(const QString& device, std::unique_ptr<detail::CPortLine> line, uint32_t error,
+                  const detail::LineSettings& settings);
     // The device to name in a failure: the network URL, else none.
     QString FailureDevice() const;
 
     detail::PortHandle m_hComm = detail::kInvalidPortHandle;
-    std::unique_ptr<detail::CNetworkLine> m_pNetwork;
+    std::unique_ptr<detail::CPortLine> m_pLine; // a network or in-memory line
+    CLinkClock* m_pClock = nullptr;
     SerialTimeouts m_Timeouts;
 };
 

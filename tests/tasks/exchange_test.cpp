@@ -4,8 +4,6 @@
 #include "loggertasks.h"
 #include "tasktestsupport.h"
 
-#include <QElapsedTimer>
-
 using namespace corvina;
 using namespace corvina::test;
 
@@ -15,6 +13,8 @@ namespace {
 
 class ExchangeTest : public SimulatedLogger {
 protected:
+    ExchangeTest() : SimulatedLogger(SimLine::InMemory) {}
+
     void SetUp() override {
         SimulatedLogger::SetUp();
         m_Exchange.OpenTaskPort(QStringLiteral("COM%1").arg(kSimPort), QStringLiteral("115200"));
@@ -31,8 +31,7 @@ protected:
 
 TEST_F(ExchangeTest, EmptyExpectedTextSucceedsAfterTheCommandWaitEvenWithoutAnAnswer) {
     m_Sim.SetFaults({.silent = true});
-    QElapsedTimer timer;
-    timer.start();
+    const ProtocolTimer timer(m_Sim);
     EXPECT_EQ(m_Exchange.SendAndWait("\r", "", 10), kResultOk);
     EXPECT_GE(timer.elapsed(), 45);
     EXPECT_LT(timer.elapsed(), 1000);
@@ -42,8 +41,7 @@ TEST_F(ExchangeTest, EmptyExpectedTextSucceedsAfterTheCommandWaitEvenWithoutAnAn
 
 TEST_F(ExchangeTest, SilentLoggerIsNoResponseAfterThreeAttemptsOfElevenReads) {
     m_Sim.SetFaults({.silent = true});
-    QElapsedTimer timer;
-    timer.start();
+    const ProtocolTimer timer(m_Sim);
     EXPECT_EQ(m_Exchange.SendAndWait("Service\r", "Service mode started", 10), kResultNoResponse);
     // 50 + 150 + 150 ms of waits and 33 reads of 100 ms each.
     EXPECT_GE(timer.elapsed(), 3600);

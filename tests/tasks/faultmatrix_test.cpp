@@ -6,8 +6,6 @@
 #include "livetask.h"
 #include "tasktestsupport.h"
 
-#include <QElapsedTimer>
-
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -77,8 +75,18 @@ LoggerTaskKind KindOf(Task task) {
     }
 }
 
+// What the logger says wrongly runs in memory; what happens to the line
+// itself (it goes away, another program holds it) and the live view's
+// listening in real time stay on a pseudo-terminal.
+SimLine LineOf(const MatrixCase& c) {
+    const bool lineFault = c.fault == Fault::ClosedMidTask || c.fault == Fault::PortHeld;
+    return lineFault || c.task == Task::Live ? SimLine::PseudoTerminal : SimLine::InMemory;
+}
+
 class FaultMatrixTest : public SimulatedLogger, public testing::WithParamInterface<MatrixCase> {
 protected:
+    FaultMatrixTest() : SimulatedLogger(LineOf(GetParam())) {}
+
     void SetUp() override {
         SimulatedLogger::SetUp();
         ActivityFlags = 0;
@@ -157,8 +165,7 @@ TEST_P(FaultMatrixTest, EndsWithItsResultAndTheNextTaskWorks) {
             m_Sim.Stop();
         });
 
-    QElapsedTimer clock;
-    clock.start();
+    const ProtocolTimer clock(m_Sim);
     std::vector<ShownMessage> shown;
     const int result = RunTask(c, shown);
     const qint64 took = clock.elapsed();

@@ -49,6 +49,10 @@ public:
 
 class LoggerJobTest : public SimulatedLogger {
 protected:
+    LoggerJobTest()
+        : SimulatedLogger(InMemoryExcept({"ASendThatFailsIsNeverVerifiedNorCalledSent",
+                                          "ACablePulledDuringTheTaskIsNamedAsSuch"})) {}
+
     void SetUp() override {
         SimulatedLogger::SetUp();
         ASSERT_TRUE(m_Backups.isValid());

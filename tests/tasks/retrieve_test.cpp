@@ -47,6 +47,8 @@ LoggerConfig DistinctLoggerConfig() {
 
 class RetrieveTest : public SimulatedLogger {
 protected:
+    RetrieveTest() : SimulatedLogger(InMemoryExcept({"PortHeldByAnotherProcess"})) {}
+
     void SetUp() override {
         SimulatedLogger::SetUp();
         m_Sim.SetConfig(DistinctLoggerConfig());

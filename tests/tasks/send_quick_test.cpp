@@ -12,6 +12,8 @@ namespace {
 
 class SendTest : public SimulatedLogger {
 protected:
+    SendTest() : SimulatedLogger(InMemoryExcept({"PortHeldByAnotherProcess"})) {}
+
     // The lines between the last SMS number and the Serial2 line.
     QList<QByteArray> ClockLines() const {
         const QList<QByteArray> wire = Wire();

@@ -11,6 +11,8 @@ namespace {
 
 class SpeedFinderTest : public SimulatedLogger {
 protected:
+    SpeedFinderTest() : SimulatedLogger(SimLine::InMemory) {}
+
     // A few bit rates of the list: each silent one costs seconds.
     const QStringList m_Speeds{QStringLiteral("2400"), QStringLiteral("9600"),
                                QStringLiteral("115200")};

@@ -69,6 +69,24 @@ std::vector<ShownMessage> RecordingHost::Messages() const {
     return m_Messages;
 }
 
+ProtocolTimer::ProtocolTimer(const LoggerSim& sim)
+    : m_Clock(sim.VirtualClock() ? static_cast<CLinkClock&>(*sim.VirtualClock()) : RealLinkClock()),
+      m_Start(m_Clock.Now()) {}
+
+qint64 ProtocolTimer::elapsed() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(m_Clock.Now() - m_Start).count();
+}
+
+SimLine SimulatedLogger::InMemoryExcept(std::initializer_list<const char*> onTheLine) {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const QByteArray name = test ? QByteArray(test->name()) : QByteArray();
+    for (const char* word : onTheLine) {
+        if (name.contains(word))
+            return SimLine::PseudoTerminal;
+    }
+    return SimLine::InMemory;
+}
+
 void SimulatedLogger::SetUp() {
     QString error;
     ASSERT_TRUE(m_Sim.Start(kSimPort, &error)) << error.toStdString();

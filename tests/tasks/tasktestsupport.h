@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <mutex>
 #include <ostream>
 #include <vector>
@@ -57,10 +58,33 @@ private:
     QDateTime m_Now = QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7));
 };
 
+// Milliseconds since its construction on the clock the simulated logger and
+// the port run on: the real one for a pseudo-terminal, the virtual one in
+// memory. Reads like a started QElapsedTimer.
+class ProtocolTimer {
+public:
+    explicit ProtocolTimer(const LoggerSim& sim);
+    qint64 elapsed() const;
+
+private:
+    CLinkClock& m_Clock;
+    CLinkClock::TimePoint m_Start;
+};
+
 // A simulated logger on COM<kSimPort>, and a configuration whose link
-// settings lead to it.
+// settings lead to it. On a pseudo-terminal at the protocol's real pace, or
+// in memory, where the waits pass at once on the port's and the logger's
+// shared virtual clock.
 class SimulatedLogger : public testing::Test {
 protected:
+    explicit SimulatedLogger(SimLine line = SimLine::PseudoTerminal) : m_Sim(line) {}
+
+    // In memory, except for the running test when its name holds one of
+    // these words: tests where another process holds the port, or another
+    // thread pulls the cable while the task runs, need real time and a
+    // real terminal.
+    static SimLine InMemoryExcept(std::initializer_list<const char*> onTheLine);
+
     void SetUp() override;
     void TearDown() override;
 

@@ -1,8 +1,7 @@
 #include "loggersim.h"
 
-#include "configparser.h"
+#include "portline.h"
 #include "portmap.h"
-#include "simanswers.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,19 +24,12 @@ namespace corvina {
 
 namespace {
 
-// A command longer than this without a CR is not a command any logger takes;
-// it is logged and dropped so a stream of garbage cannot grow without bound.
-constexpr qsizetype kMaxCommandBytes = 4096;
-// How long an LF may lag behind its CR and still count as its terminator.
-constexpr int kLfGraceMs = 20;
 // A reader that takes nothing for this long is gone; the rest of the answer is
 // dropped so the worker stays responsive.
 constexpr int kStalledWriteMs = 2000;
 // Bytes nobody has read for this long went to a closed port: a real line
 // loses them, so they must not greet the next program that opens it.
 constexpr int kUnreadMs = 1000;
-
-const QByteArray kOk = QByteArrayLiteral("\r\nOK\r\n");
 
 qint64 NowMs() {
     using namespace std::chrono;
@@ -74,105 +66,13 @@ int CodeToSpeed(speed_t code) {
     return 0;
 }
 
-// The leading decimal digits of a text, 0 when there are none.
-int LeadingNumber(const QString& text) {
-    int value = 0;
-    for (QChar c : text.trimmed()) {
-        if (!c.isDigit() || value > 100000000)
-            break;
-        value = value * 10 + c.digitValue();
-    }
-    return value;
-}
-
-bool IsUnstored(const SimFaults& faults, const QByteArray& text) {
-    return std::any_of(faults.unstoredLines.begin(), faults.unstoredLines.end(),
-                       [&](const QByteArray& start) { return text.startsWith(start); });
-}
-
-// Words that begin a configuration line the logger takes. Logger-only keys
-// (SN, Version, SystemOnTime) are reported, never set.
-bool IsConfigLine(const QByteArray& text) {
-    static const char* const kKeys[] = {
-        "UserName",
-        "Name",
-        "MeasInterval",
-        "MeasDelay",
-        "LogInterval",
-        "RepInterval",
-        "Vref",
-        "Serial1",
-        "Serial2",
-        "DataFormat",
-        "RS485Address",
-        "RS485",
-        "DisplaySize",
-        "ModemInterval",
-        "ModemOnTime",
-        "ModemOnDuration",
-        "ModemPIN",
-        "ModemNumber",
-        "APN",
-        "IP",
-        "Password",
-        "EmailFrom",
-        "EmailTo",
-        "TimeServer",
-        "TimeZone",
-        "Ftp",
-        "Time",
-        "Date",
-        "EWS",
-        "SmsCenter",
-        "SmsNumber",
-        "IPConnect",
-        "IPConfig",
-        "UserNameConfig",
-        "PasswordConfig",
-        "UserNameApn",
-        "PasswordApn",
-    };
-    const qsizetype blank = text.indexOf(' ');
-    if (blank <= 0)
-        return false;
-    const QByteArrayView word(text.constData(), blank);
-    if (word.size() == 1)
-        return QByteArrayView("adisoep").contains(word.front());
-    for (const char* key : kKeys) {
-        if (word == QByteArrayView(key))
-            return true;
-    }
-    return false;
-}
-
-QByteArray Filler(int bytes) {
-    const QByteArray line = QByteArray(78, '.') + "\r\n";
-    QByteArray out;
-    while (out.size() < bytes)
-        out += line;
-    return out;
-}
-
-// Bytes a PC drops from an answer: control characters other than CR and LF,
-// DEL and everything above ASCII.
-QByteArray WithGarbage(const QByteArray& bytes, int every) {
-    static const char kGarbage[] = {'\x00', '\x07', '\x1b', '\x7f', '\x80', '\xc3', '\xff', '\x01'};
-    QByteArray out;
-    out.reserve(bytes.size() + bytes.size() / every + 1);
-    int n = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        out += bytes[i];
-        if ((i + 1) % every == 0)
-            out += kGarbage[n++ % sizeof kGarbage];
-    }
-    return out;
-}
-
 } // namespace
 
-LoggerSim::LoggerSim() : cfg_(SimFactoryConfig()) {
-    lineSpeed_ = LeadingNumber(cfg_.System.Serial2);
-}
+LoggerSim::LoggerSim(SimLine line)
+    : line_(line),
+      virtualClock_(line == SimLine::InMemory ? std::make_shared<CVirtualClock>() : nullptr),
+      simClock_(virtualClock_ ? std::make_unique<SimLinkClock>(*virtualClock_) : nullptr),
+      core_(simClock_ ? static_cast<SimClock&>(*simClock_) : RealSimClock()) {}
 
 LoggerSim::~LoggerSim() {
     Stop();
@@ -195,6 +95,8 @@ bool LoggerSim::Start(int portNumber, QString* error) {
     if (link.isEmpty())
         return fail(
             QStringLiteral("COM%1 is not a port number the program knows.").arg(portNumber));
+    if (line_ == SimLine::InMemory)
+        return StartInMemory(link, error);
 
     masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (masterFd_ < 0)
@@ -216,10 +118,7 @@ bool LoggerSim::Start(int portNumber, QString* error) {
         return fail(
             QStringLiteral("The pseudo-terminal has no line settings: %1").arg(ErrnoText()));
     ::cfmakeraw(&tio);
-    {
-        std::lock_guard lock(mutex_);
-        ::cfsetspeed(&tio, SpeedToCode(lineSpeed_));
-    }
+    ::cfsetspeed(&tio, SpeedToCode(core_.LineSpeed()));
     if (::tcsetattr(masterFd_, TCSANOW, &tio) != 0 ||
         ::fcntl(masterFd_, F_SETFL, ::fcntl(masterFd_, F_GETFL) | O_NONBLOCK) != 0)
         return fail(QStringLiteral("The pseudo-terminal could not be set up: %1").arg(ErrnoText()));
@@ -245,31 +144,55 @@ bool LoggerSim::Start(int portNumber, QString* error) {
     if (::symlink(name, QFile::encodeName(link).constData()) != 0)
         return fail(QStringLiteral("%1 could not be created: %2").arg(link, ErrnoText()));
 
-    {
-        std::lock_guard lock(mutex_);
-        slavePath_ = QString::fromLocal8Bit(name);
-        linkPath_ = link;
-        commands_.clear();
-        speeds_.clear();
-        service_ = false;
-        saveCount_ = 0;
-        commandsSinceFaults_ = 0;
-    }
-    pending_.clear();
-    lastCommand_.clear();
-    lfMayFollow_ = false;
-    startedAtMs_ = NowMs();
-    lastDrainedMs_ = startedAtMs_;
-    liveSample_ = 0;
+    slavePath_ = QString::fromLocal8Bit(name);
+    linkPath_ = link;
+    core_.Begin();
+    lastDrainedMs_ = NowMs();
     stop_ = false;
     running_ = true;
     thread_ = std::thread([this] { Run(); });
     return true;
 }
 
+bool LoggerSim::StartInMemory(const QString& link, QString* error) {
+    const auto fail = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    // The ports folder holds an entry as for a pseudo-terminal, so that the
+    // port map and the port lists see COM<n>; the port opens the line
+    // offered under its name instead of the entry's target.
+    const QString dir = PortsDirectory();
+    if (!QDir().mkpath(dir))
+        return fail(QStringLiteral("The ports folder %1 could not be created.").arg(dir));
+    const QString target = QStringLiteral("/dev/null");
+    if (QFileInfo(link).isSymLink() || QFileInfo::exists(link))
+        return fail(QStringLiteral("%1 exists; the port cannot be offered there.").arg(link));
+    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0)
+        return fail(QStringLiteral("%1 could not be created: %2").arg(link, ErrnoText()));
+    slavePath_ = target;
+    linkPath_ = link;
+    core_.Begin();
+    memoryEnd_ = std::make_shared<SimMemoryEnd>(core_, virtualClock_);
+    detail::OfferPortLine(link, [end = memoryEnd_](uint32_t& e) { return end->Open(e); });
+    stop_ = false;
+    running_ = true;
+    return true;
+}
+
 void LoggerSim::Stop() {
     if (!running_)
         return;
+    if (memoryEnd_) {
+        detail::OfferPortLine(linkPath_, {});
+        memoryEnd_->Unplug();
+        memoryEnd_.reset();
+        core_.End();
+        QFile::remove(linkPath_);
+        running_ = false;
+        return;
+    }
     stop_ = true;
     if (thread_.joinable())
         thread_.join();
@@ -294,157 +217,99 @@ QString LoggerSim::SlavePath() const {
 }
 
 QList<QByteArray> LoggerSim::ReceivedCommands() const {
-    std::lock_guard lock(mutex_);
-    return commands_;
+    return core_.ReceivedCommands();
+}
+
+QList<int> LoggerSim::ReceivedSpeeds() const {
+    return core_.ReceivedSpeeds();
 }
 
 void LoggerSim::ClearReceivedCommands() {
-    std::lock_guard lock(mutex_);
-    commands_.clear();
-    speeds_.clear();
+    core_.ClearReceivedCommands();
 }
 
 bool LoggerSim::WaitForCommands(qsizetype count, int timeoutMs) const {
-    std::unique_lock lock(mutex_);
-    return commandsChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                     [&] { return commands_.size() >= count; });
+    return core_.WaitForCommands(count, timeoutMs);
 }
 
 void LoggerSim::SetCommandObserver(std::function<void(const QByteArray&)> observer) {
-    std::lock_guard lock(mutex_);
-    observer_ = std::move(observer);
+    core_.SetCommandObserver(std::move(observer));
 }
 
 LoggerConfig LoggerSim::Config() const {
-    std::lock_guard lock(mutex_);
-    return cfg_;
-}
-
-void LoggerSim::SetLineSpeed(int bps) {
-    std::lock_guard lock(mutex_);
-    lineSpeed_ = bps;
+    return core_.Config();
 }
 
 void LoggerSim::SetConfig(const LoggerConfig& cfg) {
-    std::lock_guard lock(mutex_);
-    cfg_ = cfg;
-    SetClockFromConfigLocked(true, true);
+    core_.SetConfig(cfg);
 }
 
 void LoggerSim::SetFaults(const SimFaults& faults) {
-    std::lock_guard lock(mutex_);
-    faults_ = faults;
-    commandsSinceFaults_ = 0;
+    core_.SetFaults(faults);
 }
 
 SimFaults LoggerSim::Faults() const {
-    std::lock_guard lock(mutex_);
-    return faults_;
+    return core_.Faults();
 }
 
 void LoggerSim::StartLive(int intervalMs) {
-    std::lock_guard lock(mutex_);
-    liveIntervalMs_ = qMax(1, intervalMs);
+    core_.StartLive(intervalMs);
 }
 
 void LoggerSim::StopLive() {
-    std::lock_guard lock(mutex_);
-    liveIntervalMs_ = 0;
+    core_.StopLive();
 }
 
 void LoggerSim::SetLiveNoise(double amplitude) {
-    std::lock_guard lock(mutex_);
-    liveNoise_ = qMax(0.0, amplitude);
+    core_.SetLiveNoise(amplitude);
 }
 
 bool LoggerSim::IsLive() const {
-    std::lock_guard lock(mutex_);
-    return liveIntervalMs_ > 0;
+    return core_.IsLive();
 }
 
 int LoggerSim::LineSpeed() const {
-    std::lock_guard lock(mutex_);
-    return lineSpeed_;
+    return core_.LineSpeed();
+}
+
+void LoggerSim::SetLineSpeed(int bps) {
+    core_.SetLineSpeed(bps);
 }
 
 bool LoggerSim::InServiceMode() const {
-    std::lock_guard lock(mutex_);
-    return service_;
+    return core_.InServiceMode();
 }
 
 int LoggerSim::SaveCount() const {
-    std::lock_guard lock(mutex_);
-    return saveCount_;
+    return core_.SaveCount();
 }
 
 QDateTime LoggerSim::Clock() const {
-    std::lock_guard lock(mutex_);
-    return ClockLocked(QDateTime::currentMSecsSinceEpoch());
+    return core_.LoggerClock();
 }
 
 void LoggerSim::SetClock(const QDateTime& now) {
-    std::lock_guard lock(mutex_);
-    SetClockLocked(now, QDateTime::currentMSecsSinceEpoch());
+    core_.SetLoggerClock(now);
 }
 
 void LoggerSim::SetClockOffset(double seconds) {
-    std::lock_guard lock(mutex_);
-    clockOffsetMs_ = seconds * 1000.0;
-    clockRefMs_ = QDateTime::currentMSecsSinceEpoch();
+    core_.SetClockOffset(seconds);
 }
 
 void LoggerSim::SetClockDrift(double ppm) {
-    std::lock_guard lock(mutex_);
-    // The clock goes on from where it is; only its rate changes.
-    const qint64 pc = QDateTime::currentMSecsSinceEpoch();
-    SetClockLocked(ClockLocked(pc), pc);
-    clockDriftPpm_ = ppm;
-}
-
-QDateTime LoggerSim::ClockLocked(qint64 pcMs) const {
-    const double offset = clockOffsetMs_ + double(pcMs - clockRefMs_) * clockDriftPpm_ * 1e-6;
-    return QDateTime::fromMSecsSinceEpoch(pcMs + std::llround(offset));
-}
-
-void LoggerSim::SetClockLocked(const QDateTime& clock, qint64 pcMs) {
-    clockOffsetMs_ = double(clock.toMSecsSinceEpoch() - pcMs);
-    clockRefMs_ = pcMs;
-}
-
-void LoggerSim::SetClockFromConfigLocked(bool date, bool time) {
-    // A date line changes the date only, a time line the time only: the
-    // logger's clock runs on between the two lines of a send.
-    const SystemSettings& sys = cfg_.System;
-    const qint64 pc = QDateTime::currentMSecsSinceEpoch();
-    QDateTime clock = ClockLocked(pc);
-    int year = LeadingNumber(sys.DateYear);
-    if (year > 0 && year < 100)
-        year += 2000;
-    const QDate newDate(year, LeadingNumber(sys.DateMonth), LeadingNumber(sys.DateDay));
-    if (date && newDate.isValid())
-        clock.setDate(newDate);
-    const QTime newTime(LeadingNumber(sys.TimeHour), LeadingNumber(sys.TimeMinute),
-                        LeadingNumber(sys.TimeSecond));
-    // The time line starts the second it names.
-    if (time && !sys.TimeHour.isEmpty() && newTime.isValid())
-        clock.setTime(newTime);
-    SetClockLocked(clock, pc);
+    core_.SetClockDrift(ppm);
 }
 
 void LoggerSim::Run() {
-    {
-        std::lock_guard lock(mutex_);
-        runObserver_ = observer_;
-    }
+    const SimProtocol::Output put = [this](const SimChunk& chunk) { return Put(chunk); };
     char buffer[4096];
-    int liveInterval = 0;
     while (!stop_) {
         pollfd pfd{masterFd_, POLLIN, 0};
         const int ready = ::poll(&pfd, 1, 10);
         if (ready > 0 && (pfd.revents & POLLIN)) {
             const ssize_t n = ::read(masterFd_, buffer, sizeof buffer);
             if (n > 0)
-                Feed(buffer, n);
+                core_.Feed(buffer, n, PcSpeed(), put);
         } else if (ready > 0) {
             // Hang-up or error without data; wait rather than spin.
             ::usleep(10000);
@@ -457,97 +322,16 @@ void LoggerSim::Run() {
             ::tcflush(slaveFd_, TCIFLUSH);
             lastDrainedMs_ = now;
         }
-        if (lfMayFollow_ && now - lastCrAtMs_ > kLfGraceMs)
-            CompleteCommand();
-
-        QByteArray row;
-        {
-            std::lock_guard lock(mutex_);
-            const bool mute = faults_.silent ||
-                              (faults_.stopAfter >= 0 && commandsSinceFaults_ > faults_.stopAfter);
-            if (liveIntervalMs_ != liveInterval) {
-                liveInterval = liveIntervalMs_;
-                nextLiveAtMs_ = now + liveInterval;
-            }
-            if (liveInterval > 0 && now >= nextLiveAtMs_) {
-                nextLiveAtMs_ = now + liveInterval;
-                // A logger in service mode is busy with commands, not values.
-                if (!service_ && !mute)
-                    row = SimLiveRow(cfg_, ClockLocked(QDateTime::currentMSecsSinceEpoch()),
-                                     liveSample_++, liveNoise_);
-            }
-        }
-        if (!row.isEmpty()) {
-            // Pieces as for answers: a row then arrives across several reads.
-            const SimFaults faults = Faults();
-            const qsizetype piece = faults.pieceBytes > 0 ? faults.pieceBytes : row.size();
-            for (qsizetype at = 0; at < row.size(); at += piece) {
-                if (at > 0 && !Pause(faults.piecePauseMs))
-                    break;
-                WriteAll(row.mid(at, piece), true);
-            }
-        }
+        core_.Poll(put);
     }
-    if (lfMayFollow_)
-        CompleteCommand();
-    runObserver_ = nullptr;
+    core_.End();
 }
 
-// The observer learns of a command once nothing more can join it.
-void LoggerSim::CompleteCommand() {
-    lfMayFollow_ = false;
-    if (runObserver_)
-        runObserver_(lastCommand_);
-    lastCommand_.clear();
-}
-
-void LoggerSim::Feed(const char* data, qsizetype size) {
-    {
-        std::lock_guard lock(mutex_);
-        if (faults_.checkSpeed && !PcSpeedMatches())
-            return;
-    }
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = data[i];
-        if (lfMayFollow_) {
-            if (c == '\n') {
-                {
-                    std::lock_guard lock(mutex_);
-                    if (!commands_.isEmpty() && commands_.last() == lastCommand_)
-                        commands_.last() += '\n';
-                }
-                lastCommand_ += '\n';
-                CompleteCommand();
-                continue;
-            }
-            CompleteCommand();
-        }
-        if (c == '\r') {
-            const QByteArray line = pending_;
-            pending_.clear();
-            lastCommand_ = line + '\r';
-            lfMayFollow_ = true;
-            lastCrAtMs_ = NowMs();
-            {
-                std::lock_guard lock(mutex_);
-                commands_.append(lastCommand_);
-                speeds_.append(PcSpeed());
-            }
-            commandsChanged_.notify_all();
-            HandleLine(line);
-            continue;
-        }
-        pending_ += c;
-        if (pending_.size() > kMaxCommandBytes) {
-            {
-                std::lock_guard lock(mutex_);
-                commands_.append(pending_);
-                speeds_.append(PcSpeed());
-            }
-            commandsChanged_.notify_all();
-            pending_.clear();
-        }
-    }
+bool LoggerSim::Put(const SimChunk& chunk) {
+    if (chunk.pauseMs > 0 && !Pause(chunk.pauseMs))
+        return false;
+    // Nobody drains the line: live rows are not worth keeping.
+    return WriteAll(chunk.bytes, chunk.liveRow) || chunk.liveRow;
 }
 
 int LoggerSim::PcSpeed() const {
@@ -555,99 +339,6 @@ int LoggerSim::PcSpeed() const {
     if (::tcgetattr(slaveFd_, &tio) != 0)
         return 0;
     return CodeToSpeed(::cfgetospeed(&tio));
-}
-
-QList<int> LoggerSim::ReceivedSpeeds() const {
-    std::lock_guard lock(mutex_);
-    return speeds_;
-}
-
-bool LoggerSim::PcSpeedMatches() const {
-    termios tio{};
-    if (::tcgetattr(slaveFd_, &tio) != 0)
-        return true;
-    const int pc = CodeToSpeed(::cfgetospeed(&tio));
-    return pc == 0 || pc == lineSpeed_;
-}
-
-void LoggerSim::HandleLine(const QByteArray& line) {
-    // A stray LF that came too late to join the previous CR is no part of the
-    // command word.
-    QByteArray text = line;
-    while (text.startsWith('\n'))
-        text.remove(0, 1);
-
-    QByteArray body;
-    {
-        std::lock_guard lock(mutex_);
-        ++commandsSinceFaults_;
-        if (faults_.silent || (faults_.stopAfter >= 0 && commandsSinceFaults_ > faults_.stopAfter))
-            return;
-        if (text.isEmpty()) {
-            body = "\n";
-        } else if (text == "Exit") {
-            service_ = false;
-            body = "\r\n";
-        } else if (text == "Service") {
-            service_ = true;
-            body = "\r\nService mode started\r\n";
-        } else if (!service_) {
-            body = "\r\n";
-        } else if (const std::optional<SimQuery> query = SimQueryFromLine(text)) {
-            const QDateTime clock = ClockLocked(QDateTime::currentMSecsSinceEpoch());
-            const qint64 up = (NowMs() - startedAtMs_) / 1000;
-            body = "\r\n" + SimAnswerLines(cfg_, *query, clock, up) + "OK\r\n";
-        } else if (text == "SaveConfig") {
-            ++saveCount_;
-            body = kOk;
-        } else if (text == "SetDefaultConfig") {
-            cfg_ = SimFactoryConfig();
-            body = kOk;
-        } else if (IsConfigLine(text) && IsUnstored(faults_, text)) {
-            body = kOk;
-        } else if (IsConfigLine(text)) {
-            ParseConfigScript(cfg_, text + '\r');
-            if (text.startsWith("Date ") || text.startsWith("Time "))
-                SetClockFromConfigLocked(text.startsWith("Date "), text.startsWith("Time "));
-            if (text.startsWith("Serial2 ")) {
-                // The answer would leave at the new speed; the PC reopens its
-                // port instead of waiting for one.
-                if (const int speed = LeadingNumber(cfg_.System.Serial2); speed > 0)
-                    lineSpeed_ = speed;
-                return;
-            }
-            body = kOk;
-        } else {
-            body = "\r\nUnknown command\r\n";
-        }
-    }
-    Send(line + '\r' + body);
-}
-
-void LoggerSim::Send(QByteArray bytes) {
-    SimFaults faults;
-    {
-        std::lock_guard lock(mutex_);
-        faults = faults_;
-    }
-    if (faults.oversizeBytes > 0) {
-        const qsizetype echoEnd = bytes.indexOf('\r') + 1;
-        bytes.insert(echoEnd, Filler(faults.oversizeBytes));
-    }
-    if (faults.garbageEvery > 0)
-        bytes = WithGarbage(bytes, faults.garbageEvery);
-    if (faults.delayMs > 0 && !Pause(faults.delayMs))
-        return;
-    if (faults.pieceBytes <= 0) {
-        WriteAll(bytes, false);
-        return;
-    }
-    for (qsizetype at = 0; at < bytes.size(); at += faults.pieceBytes) {
-        if (at > 0 && !Pause(faults.piecePauseMs))
-            return;
-        if (!WriteAll(bytes.mid(at, faults.pieceBytes), false))
-            return;
-    }
 }
 
 bool LoggerSim::WriteAll(const QByteArray& bytes, bool dropWhenFull) {

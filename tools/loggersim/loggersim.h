@@ -8,27 +8,13 @@
 // be called while the simulator runs; the configuration it holds survives
 // Stop() and Start() like a logger's memory survives a power cycle.
 //
-// Wire behaviour (bytes as the PC sees them, each command ended by CR):
-//   - Every command is echoed (its bytes up to the CR) before the answer.
-//   - "\r": answers LF, so the PC sees CR LF. Stays in the current mode.
-//   - "Exit\r": leaves service mode; answers CR LF.
-//   - "Service\r": enters service mode; answers "\r\nService mode started\r\n".
-//   - Outside service mode every other command gets only its echo and CR LF.
-//   - In service mode:
-//       queries "?" (which also reports the clock), "SerialDriver?", "Config1?" ... "Config5?",
-//       "EarlyWarning?", "Modem?", "System?": "\r\n", the answer lines (see
-//       simanswers.h), each ended by CR LF, then "OK\r\n";
-//       "SaveConfig", "SetDefaultConfig" (restores the factory configuration)
-//       and every configuration line: "\r\nOK\r\n";
-//       "Serial2 <bps>": stored, becomes the line speed; nothing is sent back,
-//       not even the echo, as the answer would go out at the new speed;
-//       anything else: "\r\nUnknown command\r\n".
-//   Outside service mode, with live rows on, a value row every interval (see
-//   SimLiveRow), cut into pieces like the answers when pieceBytes is set.
-//   An LF right after a command's CR belongs to that command's terminator.
+// The protocol it plays is SimProtocol's (simprotocol.h); this class adds
+// the pseudo-terminal, the worker thread and real time.
 #pragma once
 
 #include "loggerconfig.h"
+#include "simmemoryline.h"
+#include "simprotocol.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -36,34 +22,24 @@
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <thread>
 
 namespace corvina {
 
-// Misbehaviour for tests. The default is a well-behaved logger.
-struct SimFaults {
-    bool silent = false;     // read and log commands, send nothing at all
-    int stopAfter = -1;      // answer this many commands, then fall silent; -1: never
-    int delayMs = 0;         // wait this long before each answer
-    int pieceBytes = 0;      // > 0: send answers in pieces of this many bytes ...
-    int piecePauseMs = 0;    // ... with this pause between pieces
-    int garbageEvery = 0;    // > 0: after every this many answer bytes, one byte the
-                             // PC must drop (control or non-ASCII, never CR or LF)
-    int oversizeBytes = 0;   // > 0: this many filler bytes (lines of dots) between
-                             // the echo and the rest of every answer
-    bool checkSpeed = false; // ignore input while the PC's line speed differs
-                             // from the simulator's, as a real line would garble it
-    // Configuration lines that start with one of these texts are acknowledged
-    // with "OK" as usual but not stored: a logger that loses what it took.
-    QList<QByteArray> unstoredLines;
+// Where the simulated logger meets the program's port.
+enum class SimLine {
+    // A pseudo-terminal, in real time, for every program on the machine.
+    PseudoTerminal,
+    // An in-memory line (simmemoryline.h) for the ports of this process, on a
+    // virtual clock that the port and the logger share: waits end at once.
+    InMemory,
 };
 
 class LoggerSim {
 public:
-    LoggerSim();
+    explicit LoggerSim(SimLine line = SimLine::PseudoTerminal);
     ~LoggerSim();
     LoggerSim(const LoggerSim&) = delete;
     LoggerSim& operator=(const LoggerSim&) = delete;
@@ -73,12 +49,16 @@ public:
     // be made or the link cannot be placed (another logger already offers that
     // port). Starts outside service mode with an empty command log.
     bool Start(int portNumber, QString* error = nullptr);
-    // Ends the worker, removes the link and closes the pseudo-terminal.
+    // Ends the worker, removes the link and closes the pseudo-terminal. In
+    // memory, the port's open line fails from now on as an unplugged one.
     void Stop();
     bool IsRunning() const;
 
     QString LinkPath() const;  // the link the program opens as COM<n>
     QString SlavePath() const; // the pseudo-terminal's own device path
+    SimLine Line() const { return line_; }
+    // In memory: the clock the port and the logger share; else nullptr.
+    CVirtualClock* VirtualClock() const { return virtualClock_.get(); }
     // Like a real line, the simulator drops what nobody reads for about a
     // second, so a program that opens the port late gets no stale rows.
 
@@ -130,36 +110,18 @@ public:
 
 private:
     void Run();
-    void Feed(const char* data, qsizetype size);
-    void CompleteCommand();
-    void HandleLine(const QByteArray& line);
-    void Send(QByteArray bytes);
+    // Hands a piece of the logger's output to the pseudo-terminal.
+    bool Put(const SimChunk& chunk);
     bool WriteAll(const QByteArray& bytes, bool dropWhenFull);
     bool Pause(int ms);
-    bool PcSpeedMatches() const;
-    void SetClockFromConfigLocked(bool date, bool time);
-    QDateTime ClockLocked(qint64 pcMs) const;
-    void SetClockLocked(const QDateTime& clock, qint64 pcMs);
     int PcSpeed() const;
+    bool StartInMemory(const QString& link, QString* error);
 
-    mutable std::mutex mutex_;
-    mutable std::condition_variable commandsChanged_;
-    LoggerConfig cfg_;
-    SimFaults faults_;
-    QList<QByteArray> commands_;
-    // The clock is the PC's time (ms since 1970) plus clockOffsetMs_ at
-    // clockRefMs_, plus the drift since then.
-    double clockOffsetMs_ = 0;
-    qint64 clockRefMs_ = 0;
-    double clockDriftPpm_ = 0;
-    QList<int> speeds_; // one per command
-    int lineSpeed_ = 115200;
-    bool service_ = false;
-    int saveCount_ = 0;
-    int liveIntervalMs_ = 0;
-    double liveNoise_ = 0;
-    int commandsSinceFaults_ = 0;
-    std::function<void(const QByteArray&)> observer_;
+    const SimLine line_;
+    std::shared_ptr<CVirtualClock> virtualClock_; // in memory only
+    std::unique_ptr<SimLinkClock> simClock_;      // in memory only
+    SimProtocol core_;
+    std::shared_ptr<SimMemoryEnd> memoryEnd_; // while running in memory
 
     std::atomic<bool> stop_{false};
     std::atomic<bool> running_{false};
@@ -168,17 +130,7 @@ private:
     int slaveFd_ = -1;
     QString slavePath_;
     QString linkPath_;
-
-    // Worker thread only.
-    QByteArray pending_;     // bytes of the command being received
-    QByteArray lastCommand_; // complete but an LF may still follow its CR
-    bool lfMayFollow_ = false;
-    qint64 lastCrAtMs_ = 0;
-    qint64 startedAtMs_ = 0;
-    qint64 lastDrainedMs_ = 0;
-    qint64 liveSample_ = 0;
-    qint64 nextLiveAtMs_ = 0;
-    std::function<void(const QByteArray&)> runObserver_;
+    qint64 lastDrainedMs_ = 0; // worker thread only
 };
 
 } // namespace corvina

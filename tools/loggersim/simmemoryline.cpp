@@ -1,0 +1,165 @@
+#include "simmemoryline.h"
+
+#include "serialport.h"
+
+#include <termios.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace corvina {
+
+qint64 SimLinkClock::SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(m_Clock.Now().time_since_epoch()).count();
+}
+
+class SimMemoryLine : public detail::CPortLine {
+public:
+    SimMemoryLine(std::shared_ptr<SimMemoryEnd> end, int generation)
+        : m_pEnd(std::move(end)), m_End(*m_pEnd), m_nGeneration(generation) {}
+
+    ~SimMemoryLine() override {
+        std::lock_guard lock(m_End.m_Mutex);
+        if (m_nGeneration == m_End.m_nGeneration)
+            m_End.m_bOpen = false;
+    }
+
+    uint32_t ApplyLineSettings(const detail::LineSettings& settings) override {
+        // The same settings a terminal takes.
+        termios tio{};
+        if (const uint32_t error = detail::PlatformMakeLineSettings(tio, settings))
+            return error;
+        std::lock_guard lock(m_End.m_Mutex);
+        if (const uint32_t error = CheckLocked())
+            return error;
+        m_nBaud = int(settings.Baud);
+        return 0;
+    }
+
+    uint32_t Read(void* buf, uint32_t n, int64_t waitMicroseconds, uint32_t& got) override {
+        got = 0;
+        std::lock_guard lock(m_End.m_Mutex);
+        CLinkClock& clock = (*m_End.m_pClock);
+        const CLinkClock::TimePoint deadline =
+            waitMicroseconds < 0 ? CLinkClock::TimePoint::max()
+                                 : clock.Now() + std::chrono::microseconds(waitMicroseconds);
+        for (;;) {
+            if (const uint32_t error = CheckLocked())
+                return error;
+            m_End.m_Protocol.Poll(Output());
+            ArriveLocked();
+            if (!m_Arrived.isEmpty()) {
+                got = uint32_t(std::min<qsizetype>(n, m_Arrived.size()));
+                std::memcpy(buf, m_Arrived.constData(), got);
+                m_Arrived.remove(0, got);
+                return 0;
+            }
+            const CLinkClock::TimePoint now = clock.Now();
+            if (now >= deadline)
+                return 0;
+            CLinkClock::TimePoint next = deadline;
+            if (!m_Scheduled.empty())
+                next = std::min(next, m_Scheduled.front().at);
+            const qint64 due = m_End.m_Protocol.NextDueMs();
+            if (due != std::numeric_limits<qint64>::max())
+                next = std::min(next, CLinkClock::TimePoint(std::chrono::milliseconds(due)));
+            // Nothing will ever come and the read has no limit: let time run.
+            if (next == CLinkClock::TimePoint::max())
+                next = now + std::chrono::seconds(1);
+            clock.SleepFor(
+                std::max(next - now, CLinkClock::Duration(std::chrono::microseconds(1))));
+        }
+    }
+
+    uint32_t Write(const void* buf, uint32_t n, int64_t, uint32_t& put) override {
+        put = 0;
+        std::lock_guard lock(m_End.m_Mutex);
+        if (const uint32_t error = CheckLocked())
+            return error;
+        m_End.m_Protocol.Feed(static_cast<const char*>(buf), n, m_nBaud, Output());
+        put = n;
+        return 0;
+    }
+
+    uint32_t PurgeReceive() override {
+        std::lock_guard lock(m_End.m_Mutex);
+        if (const uint32_t error = CheckLocked())
+            return error;
+        ArriveLocked();
+        m_Arrived.clear();
+        return 0;
+    }
+
+    uint32_t Drain() override {
+        std::lock_guard lock(m_End.m_Mutex);
+        return CheckLocked();
+    }
+
+    CLinkClock* Clock() const override { return m_End.m_pClock.get(); }
+
+private:
+    uint32_t CheckLocked() const {
+        return m_End.m_bPlugged && m_nGeneration == m_End.m_nGeneration ? 0 : EIO;
+    }
+
+    // What the logger sends is due after its pause, and after what it sent
+    // before: it talks one piece at a time.
+    SimProtocol::Output Output() {
+        return [this](const SimChunk& chunk) {
+            const CLinkClock::TimePoint start = std::max((*m_End.m_pClock).Now(), m_Tail);
+            m_Tail = start + std::chrono::milliseconds(chunk.pauseMs);
+            m_Scheduled.push_back({m_Tail, chunk.bytes});
+            return true;
+        };
+    }
+
+    void ArriveLocked() {
+        const CLinkClock::TimePoint now = (*m_End.m_pClock).Now();
+        while (!m_Scheduled.empty() && m_Scheduled.front().at <= now) {
+            m_Arrived += m_Scheduled.front().bytes;
+            m_Scheduled.pop_front();
+        }
+    }
+
+    std::shared_ptr<SimMemoryEnd> m_pEnd;
+    SimMemoryEnd& m_End;
+    const int m_nGeneration;
+    int m_nBaud = 0;
+    std::deque<SimMemoryEnd::Scheduled> m_Scheduled;
+    CLinkClock::TimePoint m_Tail{};
+    QByteArray m_Arrived;
+};
+
+SimMemoryEnd::SimMemoryEnd(SimProtocol& protocol, std::shared_ptr<CLinkClock> clock)
+    : m_Protocol(protocol), m_pClock(std::move(clock)) {}
+
+std::unique_ptr<detail::CPortLine> SimMemoryEnd::Open(uint32_t& error) {
+    std::lock_guard lock(m_Mutex);
+    if (!m_bPlugged) {
+        error = ENOENT;
+        return nullptr;
+    }
+    if (m_bOpen) {
+        error = kSerialAccessDenied;
+        return nullptr;
+    }
+    m_bOpen = true;
+    return std::make_unique<SimMemoryLine>(shared_from_this(), m_nGeneration);
+}
+
+void SimMemoryEnd::Plug() {
+    std::lock_guard lock(m_Mutex);
+    m_bPlugged = true;
+}
+
+void SimMemoryEnd::Unplug() {
+    std::lock_guard lock(m_Mutex);
+    m_bPlugged = false;
+    m_bOpen = false;
+    ++m_nGeneration;
+}
+
+} // namespace corvina

@@ -1,0 +1,63 @@
+// The simulated logger's protocol behind an in-memory line: another backend
+// of the program's serial port (portline.h), with no terminal and no thread.
+// What the port writes is fed to the protocol at once; what the protocol
+// answers is scheduled on the line's clock (its pauses included) and read
+// once that clock reaches it. With a CVirtualClock a read that would wait
+// moves the clock to the next byte due, or to the end of its time-out, and
+// returns at once: a send that takes 21 s on a cable takes milliseconds.
+//
+// One line is open at a time, as on a terminal opened exclusively: a second
+// opening gives kSerialAccessDenied. After Unplug() every call of the open
+// line fails with EIO and no line opens until Plug().
+#pragma once
+
+#include "linkclock.h"
+#include "portline.h"
+#include "simprotocol.h"
+
+#include <deque>
+#include <memory>
+#include <mutex>
+
+namespace corvina {
+
+// A SimClock that reads a CLinkClock, so that the logger and the port
+// share one time.
+class SimLinkClock : public SimClock {
+public:
+    explicit SimLinkClock(CLinkClock& clock) : m_Clock(clock) {}
+    qint64 SteadyMs() override;
+    qint64 EpochMs() override { return m_Clock.EpochMs(); }
+
+private:
+    CLinkClock& m_Clock;
+};
+
+// The far end every line of one simulated logger shares.
+// Lines hold it shared: a line the port still holds after the simulator is
+// gone fails with EIO instead of reaching into it.
+class SimMemoryEnd : public std::enable_shared_from_this<SimMemoryEnd> {
+public:
+    SimMemoryEnd(SimProtocol& protocol, std::shared_ptr<CLinkClock> clock);
+
+    // Makes the line for an opening of the port (see PortLineFactory).
+    std::unique_ptr<detail::CPortLine> Open(uint32_t& error);
+    void Plug();
+    void Unplug();
+
+private:
+    friend class SimMemoryLine;
+    struct Scheduled {
+        CLinkClock::TimePoint at;
+        QByteArray bytes;
+    };
+
+    SimProtocol& m_Protocol;
+    std::shared_ptr<CLinkClock> m_pClock;
+    std::mutex m_Mutex;
+    bool m_bPlugged = true;
+    bool m_bOpen = false;
+    int m_nGeneration = 0; // counts Unplug()s: an older line is dead
+};
+
+} // namespace corvina
