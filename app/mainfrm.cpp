@@ -367,9 +367,6 @@ bool CMainFrame::event(QEvent* e) {
         case WM_REFRESH_VIEWS:
             OnRefreshViews();
             break;
-        case WM_TASK_PROGRESS:
-            OnTaskProgress(msg->WParam());
-            break;
         default:
             break;
         }

@@ -213,13 +213,14 @@ void TestMainFrame::progressPostedFromWorkerShowsOnActiveForm() {
     f->SwitchView(5);
     auto* out = static_cast<CConfigFormView*>(f->GetActiveView());
     auto* analog = static_cast<CConfigFormView*>(f->FindView(1));
-    std::thread worker([] { SetTaskProgress(40); });
+    // The job runner reports from its worker thread.
+    std::thread worker([f] { Q_EMIT f->TaskRunner().progress(40); });
     worker.join();
     QTRY_COMPARE(out->Progress()->value(), 40);
     QCOMPARE(analog->Progress()->value(), 0);
     // On the live form nothing shows and nothing breaks.
     f->SwitchView(9);
-    SetTaskProgress(70);
+    Q_EMIT f->TaskRunner().progress(70);
     QTest::qWait(20);
     QCOMPARE(out->Progress()->value(), 40);
 }
