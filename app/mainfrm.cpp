@@ -85,8 +85,7 @@ CMainFrame::CMainFrame(CTessarSetupDoc& doc, QWidget* parent) : QMainWindow(pare
     setCentralWidget(m_paneHost);
     // The first form is the frame's main pane from the start.
     auto* analog = CreateFormView(kAnalogForm, this, m_paneHost);
-    AddView(analog, AFX_IDW_PANE_FIRST);
-    m_pActiveView = analog;
+    AddView(analog, kAnalogForm);
     m_paneHost->setCurrentWidget(analog);
     CheckActiveFormButton();
     m_doc.SetViews(this);
@@ -188,7 +187,8 @@ void CMainFrame::CreateViews() {
 bool CMainFrame::StoreActiveView() {
     // A value refused by the form's validation stays in its control only: the
     // form still counts as edited.
-    const bool stored = !m_pActiveView || m_pActiveView->UpdateData(true);
+    CView* view = GetActiveView();
+    const bool stored = !view || view->UpdateData(true);
     m_bFormEdited = m_bFormEdited && !stored;
     return stored;
 }
@@ -280,6 +280,10 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     QMainWindow::closeEvent(e);
 }
 
+CView* CMainFrame::GetActiveView() const {
+    return m_paneHost ? qobject_cast<CView*>(m_paneHost->currentWidget()) : nullptr;
+}
+
 CView* CMainFrame::FindView(int id) const {
     for (auto* v : m_views)
         if (v->GetDlgCtrlID() == id)
@@ -288,7 +292,7 @@ CView* CMainFrame::FindView(int id) const {
 }
 
 void CMainFrame::SwitchView(int nView) {
-    CView* pOldActiveView = m_pActiveView;
+    CView* pOldActiveView = GetActiveView();
     // A failed validation has shown its message and put the focus in the box:
     // the form stays, so that the typed text can be mended.
     if (pOldActiveView && !pOldActiveView->UpdateData(true)) {
@@ -305,11 +309,8 @@ void CMainFrame::SwitchView(int nView) {
         UpdateTitle();
         return;
     }
-    m_pActiveView = pNewView;
-    m_paneHost->setCurrentWidget(pNewView); // hides the old form, shows the new
-    const int nOldView = FormNumberOfView(pOldActiveView);
-    pOldActiveView->SetDlgCtrlID(nOldView);
-    pNewView->SetDlgCtrlID(AFX_IDW_PANE_FIRST);
+    // Hides the old form and shows the new; their identifiers follow.
+    m_paneHost->setCurrentWidget(pNewView);
     UpdateAllViews();
     pNewView->UpdateData(false);
     CheckActiveFormButton();
@@ -317,7 +318,7 @@ void CMainFrame::SwitchView(int nView) {
 }
 
 void CMainFrame::SwitchToNeighbourForm(int step) {
-    const int nView = FormNumberOfView(m_pActiveView);
+    const int nView = FormNumberOfView(GetActiveView());
     if (nView == 0)
         return;
     SwitchView((nView - 1 + step % kFormCount + kFormCount) % kFormCount + 1);
@@ -325,7 +326,7 @@ void CMainFrame::SwitchToNeighbourForm(int step) {
 
 // The group is exclusive: checking one form's command unchecks the others.
 void CMainFrame::CheckActiveFormButton() {
-    const FormInfo* form = FindForm(FormNumberOfView(m_pActiveView));
+    const FormInfo* form = FindForm(FormNumberOfView(GetActiveView()));
     if (!form)
         return;
     if (QAction* a = CommandAction(form->command))
@@ -344,8 +345,8 @@ void CMainFrame::InitialUpdateAllViews() {
 }
 
 int CMainFrame::OnRefreshViews() {
-    if (m_pActiveView)
-        m_pActiveView->UpdateData(false);
+    if (CView* view = GetActiveView())
+        view->UpdateData(false);
     UpdateAllViews();
     // The visible form now shows the model: edits it held are gone.
     m_bFormEdited = false;
@@ -355,7 +356,7 @@ int CMainFrame::OnRefreshViews() {
 
 void CMainFrame::OnTaskProgress(int percent) {
     // The live form has no progress bar; a task's progress is then not shown.
-    if (auto* form = qobject_cast<CConfigFormView*>(m_pActiveView))
+    if (auto* form = qobject_cast<CConfigFormView*>(GetActiveView()))
         if (form->Progress())
             form->Progress()->setValue(percent);
 }

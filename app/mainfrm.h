@@ -48,7 +48,8 @@ public:
 
     // CFormHost
     LoggerConfig& Config() override { return m_doc.Config(); }
-    CView* GetActiveView() const override { return m_pActiveView; }
+    // The visible form: the current page of the forms' stack.
+    CView* GetActiveView() const override;
     void StartRetrieveTask() override;
     void StartSendTask() override;
     void StartDefaultTask() override;
@@ -145,7 +146,6 @@ private:
     std::map<int, QLabel*> m_indicators; // key: Qt key of the lock
     QStackedWidget* m_paneHost = nullptr;
     std::vector<CView*> m_views;
-    CView* m_pActiveView = nullptr;
     std::map<int, QAction*> m_actions;
     QAction* m_recentPlaceholder = nullptr;
     std::vector<QAction*> m_recentActions;
