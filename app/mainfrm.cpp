@@ -7,6 +7,7 @@
 #include "internalview.h"
 #include "linkpanel.h"
 #include "liveview.h"
+#include "lockkeys.h"
 #include "messagebox.h"
 #include "modemview.h"
 #include "outputview.h"
@@ -545,14 +546,24 @@ void CMainFrame::CreateStatusBar() {
         label->setFrameShadow(QFrame::Sunken);
         label->setAlignment(Qt::AlignCenter);
         label->setMinimumWidth(label->fontMetrics().horizontalAdvance(pane) + 12);
-        // An indicator is drawn greyed while its lock is off.
+        // An indicator is drawn greyed while its lock is off, and left out
+        // while the windowing system does not tell.
         label->setEnabled(false);
+        label->setVisible(false);
         m_wndStatusBar->addPermanentWidget(label);
         if (k < 3)
             m_indicators[keys[k++]] = label;
     }
-    if (qApp)
+    if (qApp) {
         qApp->installEventFilter(this);
+        // A lock may change while another program has the keyboard.
+        connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive)
+                        ShowLockKeys();
+                });
+    }
+    ShowLockKeys();
     if (QAction* a = CommandAction(ID_VIEW_STATUS_BAR)) {
         a->setCheckable(true);
         a->setChecked(true);
@@ -564,14 +575,22 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::ToolTip && qobject_cast<QToolButton*>(watched) &&
         watched->parent() == m_wndToolBar)
         return true;
-    if (e->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
-        // The toolkit does not report lock states; a lock key press toggles it.
-        const auto* key = static_cast<QKeyEvent*>(e);
-        auto it = m_indicators.find(key->key());
-        if (it != m_indicators.end() && !key->isAutoRepeat())
-            it->second->setEnabled(!it->second->isEnabled());
-    }
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) &&
+        watched == QApplication::focusWidget() &&
+        m_indicators.count(static_cast<QKeyEvent*>(e)->key()))
+        ShowLockKeys();
     return QMainWindow::eventFilter(watched, e);
+}
+
+void CMainFrame::ShowLockKeys() {
+    const std::optional<LockKeyState> state = QueryLockKeys();
+    for (const auto& [key, label] : m_indicators) {
+        label->setVisible(state.has_value());
+        if (state)
+            label->setEnabled(key == Qt::Key_CapsLock  ? state->capsLock
+                              : key == Qt::Key_NumLock ? state->numLock
+                                                       : state->scrollLock);
+    }
 }
 
 void CMainFrame::SetRecentFiles(const QStringList& paths) {

@@ -143,6 +143,9 @@ private:
     // The nine form commands, of which the visible form's is checked.
     QActionGroup* m_formActions = nullptr;
     QLabel* m_messagePane = nullptr;
+    // Shows each lock key indicator as the windowing system reports it, or
+    // none of them where it does not.
+    void ShowLockKeys();
     std::map<int, QLabel*> m_indicators; // key: Qt key of the lock
     QStackedWidget* m_paneHost = nullptr;
     std::vector<CView*> m_views;
