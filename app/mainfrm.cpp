@@ -205,8 +205,11 @@ void CMainFrame::StartTask(LoggerTaskKind task) {
         question.defaultButton = QMessageBox::Yes;
         if (AskQuestion(this, question) != QMessageBox::Yes)
             return;
-        if (auto* live = dynamic_cast<CLiveView*>(FindView(kLiveForm)))
-            live->OnStop();
+        // The live form is found by its kind: while it shows, its
+        // identifier is the pane's, not its number.
+        for (CView* view : m_views)
+            if (auto* live = dynamic_cast<CLiveView*>(view))
+                live->OnStop();
     }
     if (!m_tasks.Start(task))
         SetMessageText(m_busy->Reason());
