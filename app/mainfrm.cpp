@@ -7,6 +7,7 @@
 #include "internalview.h"
 #include "linkpanel.h"
 #include "liveview.h"
+#include "lockkeys.h"
 #include "messagebox.h"
 #include "modemview.h"
 #include "outputview.h"
@@ -85,8 +86,7 @@ CMainFrame::CMainFrame(CTessarSetupDoc& doc, QWidget* parent) : QMainWindow(pare
     setCentralWidget(m_paneHost);
     // The first form is the frame's main pane from the start.
     auto* analog = CreateFormView(kAnalogForm, this, m_paneHost);
-    AddView(analog, AFX_IDW_PANE_FIRST);
-    m_pActiveView = analog;
+    AddView(analog, kAnalogForm);
     m_paneHost->setCurrentWidget(analog);
     CheckActiveFormButton();
     m_doc.SetViews(this);
@@ -188,7 +188,8 @@ void CMainFrame::CreateViews() {
 bool CMainFrame::StoreActiveView() {
     // A value refused by the form's validation stays in its control only: the
     // form still counts as edited.
-    const bool stored = !m_pActiveView || m_pActiveView->UpdateData(true);
+    CView* view = GetActiveView();
+    const bool stored = !view || view->UpdateData(true);
     m_bFormEdited = m_bFormEdited && !stored;
     return stored;
 }
@@ -204,8 +205,11 @@ void CMainFrame::StartTask(LoggerTaskKind task) {
         question.defaultButton = QMessageBox::Yes;
         if (AskQuestion(this, question) != QMessageBox::Yes)
             return;
-        if (auto* live = dynamic_cast<CLiveView*>(FindView(kLiveForm)))
-            live->OnStop();
+        // The live form is found by its kind: while it shows, its
+        // identifier is the pane's, not its number.
+        for (CView* view : m_views)
+            if (auto* live = dynamic_cast<CLiveView*>(view))
+                live->OnStop();
     }
     if (!m_tasks.Start(task))
         SetMessageText(m_busy->Reason());
@@ -280,6 +284,10 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     QMainWindow::closeEvent(e);
 }
 
+CView* CMainFrame::GetActiveView() const {
+    return m_paneHost ? qobject_cast<CView*>(m_paneHost->currentWidget()) : nullptr;
+}
+
 CView* CMainFrame::FindView(int id) const {
     for (auto* v : m_views)
         if (v->GetDlgCtrlID() == id)
@@ -288,7 +296,7 @@ CView* CMainFrame::FindView(int id) const {
 }
 
 void CMainFrame::SwitchView(int nView) {
-    CView* pOldActiveView = m_pActiveView;
+    CView* pOldActiveView = GetActiveView();
     // A failed validation has shown its message and put the focus in the box:
     // the form stays, so that the typed text can be mended.
     if (pOldActiveView && !pOldActiveView->UpdateData(true)) {
@@ -305,11 +313,8 @@ void CMainFrame::SwitchView(int nView) {
         UpdateTitle();
         return;
     }
-    m_pActiveView = pNewView;
-    m_paneHost->setCurrentWidget(pNewView); // hides the old form, shows the new
-    const int nOldView = FormNumberOfView(pOldActiveView);
-    pOldActiveView->SetDlgCtrlID(nOldView);
-    pNewView->SetDlgCtrlID(AFX_IDW_PANE_FIRST);
+    // Hides the old form and shows the new; their identifiers follow.
+    m_paneHost->setCurrentWidget(pNewView);
     UpdateAllViews();
     pNewView->UpdateData(false);
     CheckActiveFormButton();
@@ -317,7 +322,7 @@ void CMainFrame::SwitchView(int nView) {
 }
 
 void CMainFrame::SwitchToNeighbourForm(int step) {
-    const int nView = FormNumberOfView(m_pActiveView);
+    const int nView = FormNumberOfView(GetActiveView());
     if (nView == 0)
         return;
     SwitchView((nView - 1 + step % kFormCount + kFormCount) % kFormCount + 1);
@@ -325,7 +330,7 @@ void CMainFrame::SwitchToNeighbourForm(int step) {
 
 // The group is exclusive: checking one form's command unchecks the others.
 void CMainFrame::CheckActiveFormButton() {
-    const FormInfo* form = FindForm(FormNumberOfView(m_pActiveView));
+    const FormInfo* form = FindForm(FormNumberOfView(GetActiveView()));
     if (!form)
         return;
     if (QAction* a = CommandAction(form->command))
@@ -344,8 +349,8 @@ void CMainFrame::InitialUpdateAllViews() {
 }
 
 int CMainFrame::OnRefreshViews() {
-    if (m_pActiveView)
-        m_pActiveView->UpdateData(false);
+    if (CView* view = GetActiveView())
+        view->UpdateData(false);
     UpdateAllViews();
     // The visible form now shows the model: edits it held are gone.
     m_bFormEdited = false;
@@ -355,7 +360,7 @@ int CMainFrame::OnRefreshViews() {
 
 void CMainFrame::OnTaskProgress(int percent) {
     // The live form has no progress bar; a task's progress is then not shown.
-    if (auto* form = qobject_cast<CConfigFormView*>(m_pActiveView))
+    if (auto* form = qobject_cast<CConfigFormView*>(GetActiveView()))
         if (form->Progress())
             form->Progress()->setValue(percent);
 }
@@ -366,9 +371,6 @@ bool CMainFrame::event(QEvent* e) {
         switch (msg->Message()) {
         case WM_REFRESH_VIEWS:
             OnRefreshViews();
-            break;
-        case WM_TASK_PROGRESS:
-            OnTaskProgress(msg->WParam());
             break;
         default:
             break;
@@ -547,14 +549,24 @@ void CMainFrame::CreateStatusBar() {
         label->setFrameShadow(QFrame::Sunken);
         label->setAlignment(Qt::AlignCenter);
         label->setMinimumWidth(label->fontMetrics().horizontalAdvance(pane) + 12);
-        // An indicator is drawn greyed while its lock is off.
+        // An indicator is drawn greyed while its lock is off, and left out
+        // while the windowing system does not tell.
         label->setEnabled(false);
+        label->setVisible(false);
         m_wndStatusBar->addPermanentWidget(label);
         if (k < 3)
             m_indicators[keys[k++]] = label;
     }
-    if (qApp)
+    if (qApp) {
         qApp->installEventFilter(this);
+        // A lock may change while another program has the keyboard.
+        connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive)
+                        ShowLockKeys();
+                });
+    }
+    ShowLockKeys();
     if (QAction* a = CommandAction(ID_VIEW_STATUS_BAR)) {
         a->setCheckable(true);
         a->setChecked(true);
@@ -566,14 +578,22 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::ToolTip && qobject_cast<QToolButton*>(watched) &&
         watched->parent() == m_wndToolBar)
         return true;
-    if (e->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
-        // The toolkit does not report lock states; a lock key press toggles it.
-        const auto* key = static_cast<QKeyEvent*>(e);
-        auto it = m_indicators.find(key->key());
-        if (it != m_indicators.end() && !key->isAutoRepeat())
-            it->second->setEnabled(!it->second->isEnabled());
-    }
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) &&
+        watched == QApplication::focusWidget() &&
+        m_indicators.count(static_cast<QKeyEvent*>(e)->key()))
+        ShowLockKeys();
     return QMainWindow::eventFilter(watched, e);
+}
+
+void CMainFrame::ShowLockKeys() {
+    const std::optional<LockKeyState> state = QueryLockKeys();
+    for (const auto& [key, label] : m_indicators) {
+        label->setVisible(state.has_value());
+        if (state)
+            label->setEnabled(key == Qt::Key_CapsLock  ? state->capsLock
+                              : key == Qt::Key_NumLock ? state->numLock
+                                                       : state->scrollLock);
+    }
 }
 
 void CMainFrame::SetRecentFiles(const QStringList& paths) {

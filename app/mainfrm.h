@@ -48,7 +48,8 @@ public:
 
     // CFormHost
     LoggerConfig& Config() override { return m_doc.Config(); }
-    CView* GetActiveView() const override { return m_pActiveView; }
+    // The visible form: the current page of the forms' stack.
+    CView* GetActiveView() const override;
     void StartRetrieveTask() override;
     void StartSendTask() override;
     void StartDefaultTask() override;
@@ -142,10 +143,12 @@ private:
     // The nine form commands, of which the visible form's is checked.
     QActionGroup* m_formActions = nullptr;
     QLabel* m_messagePane = nullptr;
+    // Shows each lock key indicator as the windowing system reports it, or
+    // none of them where it does not.
+    void ShowLockKeys();
     std::map<int, QLabel*> m_indicators; // key: Qt key of the lock
     QStackedWidget* m_paneHost = nullptr;
     std::vector<CView*> m_views;
-    CView* m_pActiveView = nullptr;
     std::map<int, QAction*> m_actions;
     QAction* m_recentPlaceholder = nullptr;
     std::vector<QAction*> m_recentActions;

@@ -1,9 +1,11 @@
 #include "view.h"
 
 #include "formhost.h"
+#include "formtable.h"
 
 #include <QFrame>
 #include <QResizeEvent>
+#include <QStackedWidget>
 
 namespace corvina {
 
@@ -45,6 +47,11 @@ void CView::FitPage() {
 void CView::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     FitPage();
+}
+
+int CView::GetDlgCtrlID() const {
+    const auto* stack = qobject_cast<const QStackedWidget*>(parentWidget());
+    return stack && stack->currentWidget() == this ? AFX_IDW_PANE_FIRST : m_nID;
 }
 
 QWidget* CView::GetDlgItem(int id) const {

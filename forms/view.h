@@ -22,8 +22,10 @@ public:
 
     int GetTemplateId() const { return m_templateId; }
     // The child identifier: the form number while hidden, AFX_IDW_PANE_FIRST
-    // while it is the visible form.
-    int GetDlgCtrlID() const { return m_nID; }
+    // while it is the visible form, which is the current page of the stack
+    // that holds the forms (the one record of which form shows).
+    int GetDlgCtrlID() const;
+    // The identifier while hidden: the form number.
     void SetDlgCtrlID(int id) { m_nID = id; }
 
     // The control with this identifier, or null. The first control a template

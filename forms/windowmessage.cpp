@@ -29,8 +29,4 @@ bool PostMainWindowMessage(int message, int wParam, int lParam) {
     return true;
 }
 
-void SetTaskProgress(int percent) {
-    PostMainWindowMessage(WM_TASK_PROGRESS, qBound(0, percent, 100), 0);
-}
-
 } // namespace corvina

@@ -11,8 +11,6 @@ namespace corvina {
 
 // A finished retrieve or reset asks for the forms to be reloaded from the model.
 inline constexpr int WM_REFRESH_VIEWS = 0x400;
-// A task's progress, 0 to 100, for the active form's progress bar.
-inline constexpr int WM_TASK_PROGRESS = 0x401;
 
 class CWindowMessageEvent : public QEvent {
 public:
@@ -34,8 +32,5 @@ void SetMainWindow(QObject* window);
 // Queues the message for the main window; dropped when there is none.
 // Returns whether it was queued.
 bool PostMainWindowMessage(int message, int wParam = 0, int lParam = 0);
-
-// What the tasks call: shows percent (0-100) in the active form's progress bar.
-void SetTaskProgress(int percent);
 
 } // namespace corvina

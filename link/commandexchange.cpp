@@ -75,7 +75,7 @@ void CCommandExchange::OpenTaskPort(const QString& portName, const QString& port
 void CCommandExchange::OpenTaskPort(int port, uint32_t baud) {
     if (m_pLog)
         m_pLog->Note(QStringLiteral("open COM%1 %2").arg(port).arg(baud));
-    m_Port.Open(port, baud, NoParity, 8, OneStopBit, NoFlowControl, false);
+    m_Port.Open(port, baud, NoParity, 8, OneStopBit, NoFlowControl);
     m_Port.SetTimeouts(m_Pacing.Timeouts);
 }
 

@@ -28,7 +28,7 @@ uint32_t ProbePortError(int port) {
         return kSerialNotFound;
     }
     try {
-        theSerialPort.Open(device, 9600, NoParity, 8, OneStopBit, NoFlowControl, false);
+        theSerialPort.Open(device, 9600, NoParity, 8, OneStopBit, NoFlowControl);
         theSerialPort.Close();
         return 0;
     } catch (const CSerialException& e) {

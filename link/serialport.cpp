@@ -68,18 +68,18 @@ CSerialPort::~CSerialPort() {
 }
 
 void CSerialPort::Open(int port, uint32_t baud, SerialParity parity, uint8_t dataBits,
-                       SerialStopBits stopBits, SerialFlowControl flow, bool overlapped) {
+                       SerialStopBits stopBits, SerialFlowControl flow) {
     const QString device = PortDevicePath(port);
     if (device.isEmpty()) {
         Close();
         TraceAndThrow("CSerialPort::Open, Failed to open the comms port, Error:%d\n",
                       kSerialNotFound);
     }
-    Open(device, baud, parity, dataBits, stopBits, flow, overlapped);
+    Open(device, baud, parity, dataBits, stopBits, flow);
 }
 
 void CSerialPort::Open(const QString& device, uint32_t baud, SerialParity parity, uint8_t dataBits,
-                       SerialStopBits stopBits, SerialFlowControl flow, bool /*overlapped*/) {
+                       SerialStopBits stopBits, SerialFlowControl flow) {
     Close();
 
     if (const detail::PortLineFactory offered = detail::OfferedPortLine(device)) {

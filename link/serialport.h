@@ -131,16 +131,15 @@ public:
     // Opens COM<port> through the port map (PortDevicePath). A port number
     // without a device raises kSerialNotFound.
     void Open(int port, uint32_t baud = 9600, SerialParity parity = NoParity, uint8_t dataBits = 8,
-              SerialStopBits stopBits = OneStopBit, SerialFlowControl flow = NoFlowControl,
-              bool overlapped = false);
+              SerialStopBits stopBits = OneStopBit, SerialFlowControl flow = NoFlowControl);
 
     // Closes the port first if it is open, then opens the device exclusively
     // in raw mode with the given line settings. A device that is a network
     // URL (networkurl.h) connects to that device server instead, which then
     // sets its serial port's line settings (rfc2217://) or keeps its own
     // (tcp://); its failures carry the URL as the device. A device a line is
-    // offered for in memory (portline.h) opens that line. The transfers always block,
-    // so `overlapped` changes nothing; it is kept for the callers' sake.
+    // offered for in memory (portline.h) opens that line. The transfers always
+    // block.
     // Raises kSerialNotFound for a missing device, kSerialAccessDenied for a
     // port another program holds, and EINVAL for a baud rate, data bits,
     // stop bits or flow control this platform cannot set. A failure after the
@@ -148,7 +147,7 @@ public:
     // Open or Close.
     void Open(const QString& device, uint32_t baud = 9600, SerialParity parity = NoParity,
               uint8_t dataBits = 8, SerialStopBits stopBits = OneStopBit,
-              SerialFlowControl flow = NoFlowControl, bool overlapped = false);
+              SerialFlowControl flow = NoFlowControl);
 
     // Closes the port if it is open. Never raises: a failed close is traced
     // and the port counts as closed.

@@ -86,8 +86,6 @@ CLiveView::CLiveView(CFormHost* host, QWidget* parent)
         connect(b, &QPushButton::clicked, this, &CLiveView::OnStart);
     if (auto* b = Item<QPushButton>(IDC_LIVE_STOP))
         connect(b, &QPushButton::clicked, this, &CLiveView::OnStop);
-    if (auto* b = Item<QPushButton>(IDC_LIVE_MEASURE))
-        connect(b, &QPushButton::clicked, this, &CLiveView::OnMeasure);
     if (m_pRecord)
         connect(m_pRecord, &QPushButton::clicked, this, &CLiveView::OnRecord);
     if (auto* b = Item<QPushButton>(IDC_LIVE_SAVE_ROWS))

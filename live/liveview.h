@@ -64,7 +64,6 @@ public:
     // The buttons.
     void OnStart();
     void OnStop();
-    void OnMeasure() {}
 
     CLiveTableModel* Model() const { return m_pModel; }
     QTableView* Table() const { return m_pTable; }

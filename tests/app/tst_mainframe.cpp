@@ -3,10 +3,12 @@
 #include "apptestfixture.h"
 #include "formtable.h"
 #include "linkpanel.h"
+#include "lockkeys.h"
 #include "view.h"
 #include "windowmessage.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -48,6 +50,7 @@ private Q_SLOTS:
     void toolbarButtonsSwitchForms();
     void refreshPostedFromWorkerReloadsActiveForm();
     void progressPostedFromWorkerShowsOnActiveForm();
+    void lockIndicatorsShowThePlatformsStateNotKeyPresses();
     void retrieveTwiceStartsOneTask();
     void profileAppliedToEachFormItShows();
     void aboutBoxFromItsTemplate();
@@ -213,15 +216,41 @@ void TestMainFrame::progressPostedFromWorkerShowsOnActiveForm() {
     f->SwitchView(5);
     auto* out = static_cast<CConfigFormView*>(f->GetActiveView());
     auto* analog = static_cast<CConfigFormView*>(f->FindView(1));
-    std::thread worker([] { SetTaskProgress(40); });
+    // The job runner reports from its worker thread.
+    std::thread worker([f] { Q_EMIT f->TaskRunner().progress(40); });
     worker.join();
     QTRY_COMPARE(out->Progress()->value(), 40);
     QCOMPARE(analog->Progress()->value(), 0);
     // On the live form nothing shows and nothing breaks.
     f->SwitchView(9);
-    SetTaskProgress(70);
+    Q_EMIT f->TaskRunner().progress(70);
     QTest::qWait(20);
     QCOMPARE(out->Progress()->value(), 40);
+}
+
+// The indicators show what the windowing system reports, or are left out
+// where it reports nothing (the offscreen platform): a lock key press is no
+// news of its own, since a lock may have been on before the program started.
+void TestMainFrame::lockIndicatorsShowThePlatformsStateNotKeyPresses() {
+    CMainFrame* f = m_fx->Frame();
+    QWidget* target = Port(f->GetActiveView());
+    target->setFocus();
+    if (QApplication::focusWidget())
+        target = QApplication::focusWidget();
+    for (int presses = 0; presses < 3; ++presses) {
+        const std::optional<LockKeyState> state = QueryLockKeys();
+        const bool on[] = {state && state->capsLock, state && state->numLock,
+                           state && state->scrollLock};
+        int i = 0;
+        for (const char* name : {"CAP", "NUM", "SCRL"}) {
+            auto* label = f->statusBar()->findChild<QLabel*>(QString::fromLatin1(name));
+            QVERIFY(label);
+            QCOMPARE(label->isVisibleTo(f->statusBar()), state.has_value());
+            QCOMPARE(label->isEnabled(), on[i++]);
+        }
+        for (const Qt::Key key : {Qt::Key_CapsLock, Qt::Key_NumLock, Qt::Key_ScrollLock})
+            QTest::keyClick(target, key);
+    }
 }
 
 void TestMainFrame::retrieveTwiceStartsOneTask() {

@@ -28,7 +28,7 @@ protected:
     }
 
     void OpenWithTaskTimeouts() {
-        m_Port.Open(kPort, 9600, NoParity, 8, OneStopBit, NoFlowControl, false);
+        m_Port.Open(kPort, 9600, NoParity, 8, OneStopBit, NoFlowControl);
         m_Port.SetTimeouts({10, 0, 100, 0, 0});
     }
 
@@ -57,7 +57,7 @@ class ReadTimeoutTest : public SerialPortTest, public ::testing::WithParamInterf
 
 TEST_P(ReadTimeoutTest, ReturnsOnCountPauseOrTotal) {
     const ReadCase& row = GetParam();
-    m_Port.Open(kPort, 9600, NoParity, 8, OneStopBit, NoFlowControl, false);
+    m_Port.Open(kPort, 9600, NoParity, 8, OneStopBit, NoFlowControl);
     m_Port.SetTimeouts(row.Timeouts);
 
     std::vector<char> buffer(row.Requested + 16, '\0');
@@ -138,7 +138,7 @@ TEST_F(SerialPortTest, WrittenBytesReachThePeerUnchanged) {
 }
 
 TEST_F(SerialPortTest, WriteTimeoutEndsAWriteThePeerDoesNotTake) {
-    m_Port.Open(kPort, 9600, NoParity, 8, OneStopBit, NoFlowControl, false);
+    m_Port.Open(kPort, 9600, NoParity, 8, OneStopBit, NoFlowControl);
     m_Port.SetTimeouts({0, 0, 0, 0, 200});
     const QByteArray lots(4 * 1024 * 1024, 'w');
     const auto start = Clock::now();
@@ -162,7 +162,7 @@ TEST_F(SerialPortTest, PurgeDiscardsWhatArrivedBefore) {
 }
 
 TEST_F(SerialPortTest, HangUpRaisesInsteadOfSpinning) {
-    m_Port.Open(kPort, 9600, NoParity, 8, OneStopBit, NoFlowControl, false);
+    m_Port.Open(kPort, 9600, NoParity, 8, OneStopBit, NoFlowControl);
     m_Port.SetTimeouts({10, 0, 3000, 0, 0});
     m_Peer.HangUp();
     char buffer[128];
@@ -176,7 +176,7 @@ TEST_F(SerialPortTest, HangUpRaisesInsteadOfSpinning) {
 TEST_F(SerialPortTest, OpenOnAnOpenPortReopensIt) {
     OpenWithTaskTimeouts();
     // Without closing first, its own lock would make the second open fail.
-    ASSERT_NO_THROW(m_Port.Open(kPort, 19200, NoParity, 8, OneStopBit, NoFlowControl, false));
+    ASSERT_NO_THROW(m_Port.Open(kPort, 19200, NoParity, 8, OneStopBit, NoFlowControl));
     EXPECT_TRUE(m_Port.IsOpen());
     m_Port.SetTimeouts({10, 0, 100, 0, 0});
     m_Peer.Play({{0, "after reopen"}});
@@ -282,11 +282,11 @@ TEST_P(OpenFailureTest, RaisesWithTheSystemCode) {
     uint32_t error = 0;
     try {
         if (row.Device == nullptr) {
-            m_Port.Open(row.Port, row.Baud, NoParity, row.DataBits, OneStopBit, row.Flow, false);
+            m_Port.Open(row.Port, row.Baud, NoParity, row.DataBits, OneStopBit, row.Flow);
         } else {
             const QString device = QString::fromLatin1(row.Device);
             m_Port.Open(device.startsWith('/') ? device : m_Ports.Path() + '/' + device, row.Baud,
-                        NoParity, row.DataBits, OneStopBit, row.Flow, false);
+                        NoParity, row.DataBits, OneStopBit, row.Flow);
         }
     } catch (const CSerialException& e) {
         error = e.m_dwError;

@@ -5,9 +5,11 @@
 #include "apptestfixture.h"
 #include "linkpanel.h"
 #include "liveview.h"
+#include "loggermenu.h"
 #include "loggersim.h"
 #include "serialport.h"
 #include "simanswers.h"
+#include "taskstarter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,6 +62,7 @@ private Q_SLOTS:
     void switchingAwayStopsTheTaskWithOneNotification();
     void closingTheProgramEndsARunningTask();
     void editCopyCopiesTheLiveTablesSelectedRows();
+    void aRetrieveFromTheLiveFormStopsItFirst();
 
 private:
     CLiveView* Live() const { return qobject_cast<CLiveView*>(m_fx->Frame()->GetActiveView()); }
@@ -103,6 +106,22 @@ void TestLiveFrame::closingTheProgramEndsARunningTask() {
     QVERIFY(timer.elapsed() < 2000);
     QCOMPARE(ActivityFlags.load(), 0u);
     QVERIFY(!theSerialPort.IsOpen());
+}
+
+// Logger Retrieve while the live form shows: the user's Yes stops the live
+// view, and the retrieve starts.
+void TestLiveFrame::aRetrieveFromTheLiveFormStopsItFirst() {
+    StartAndWaitForRows();
+    std::vector<LoggerTaskKind> started;
+    m_fx->Frame()->Tasks().SetLauncher([&](LoggerTaskKind t) { started.push_back(t); });
+    // The forms' changes (the outputs set above) are not kept; then the stop.
+    m_fx->answers = {QMessageBox::Discard, QMessageBox::Yes};
+    m_fx->Frame()->CommandAction(ID_LOGGER_RETRIEVE)->trigger();
+    QCOMPARE(m_fx->questions.size(), size_t(2));
+    QCOMPARE(m_fx->questions[1].text, QStringLiteral("Stop the live view and retrieve?"));
+    QCOMPARE(started, std::vector<LoggerTaskKind>{LoggerTaskKind::Retrieve});
+    QCOMPARE(ActivityFlags.load(), uint32_t(kActivityRetrieve));
+    ClearActivityBit(LoggerTaskKind::Retrieve);
 }
 
 void TestLiveFrame::editCopyCopiesTheLiveTablesSelectedRows() {

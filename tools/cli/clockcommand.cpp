@@ -1,34 +1,15 @@
 #include "clockcommand.h"
 
 #include "clocktask.h"
+#include "exitcodes.h"
 #include "jsonoutput.h"
 #include "sessionlog.h"
-
-#include <QRegularExpression>
 
 #include <cstdio>
 
 namespace corvina {
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitUsage = 64;
-constexpr int kExitCantCreate = 73;
-
-const char kClockUsage[] =
-    "usage: corvinasetup-cli clock --port COMn [--speed BPS] [--precise] [--set] [--json]\n"
-    "                              [--log FILE]\n";
-
-void Say(const QString& text) {
-    std::fprintf(stderr, "corvinasetup-cli: %s\n", qPrintable(text));
-}
-
-int ClockUsage(const QString& problem) {
-    Say(problem);
-    std::fputs(kClockUsage, stderr);
-    return kExitUsage;
-}
 
 QString LoggerClockText(const QDateTime& clock) {
     return clock.isValid() ? clock.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) : QString();
@@ -74,42 +55,40 @@ void PrintDocument(const ClockTaskOutcome& outcome, const ClockTaskRequest& requ
 
 } // namespace
 
-int Clock(const QStringList& arguments, CTaskHost& host) {
-    QStringList args = arguments;
-    const bool json = TakeJsonFlag(args);
+const CommandSpec kClockCommand = {
+    "clock", "--port COMn [--speed BPS] [--precise] [--set] [--json]",
+    "print the logger's clock and how far it is from this PC's, with\n"
+    "the uncertainty; --precise waits for the logger's second to change\n"
+    "(about 0.1 s instead of 0.5 s); --set sets the logger's clock to\n"
+    "this PC's to the second, without touching the configuration, and\n"
+    "prints the offset read back\n"};
+
+int Clock(const QStringList& args, CTaskHost& host) {
+    CCommandLine line(kClockCommand);
+    line.AddLinkOptions();
+    line.AddFlag(QStringLiteral("precise"),
+                 QStringLiteral("read until the logger's second changes: about 0.1 s exact "
+                                "instead of 0.5 s, a second longer"));
+    line.AddFlag(QStringLiteral("set"),
+                 QStringLiteral("set the logger's clock to this PC's to the second, without "
+                                "touching the configuration, and read it back"));
+    line.AddFlag(QStringLiteral("json"), QStringLiteral("print one JSON document instead"));
+    if (const auto done = line.Parse(args))
+        return *done;
+    if (!line.Positional().isEmpty())
+        return line.UsageError(
+            QStringLiteral("clock does not take %1").arg(line.Positional().first()));
+    QString problem;
+    const std::optional<LinkArguments> link = line.Link(&problem);
+    if (!link)
+        return line.UsageError(problem);
     ClockTaskRequest request;
-    QString logFile;
-    while (!args.isEmpty()) {
-        const QString arg = args.takeFirst();
-        if (arg == QLatin1String("--precise")) {
-            request.precise = true;
-        } else if (arg == QLatin1String("--set")) {
-            request.set = true;
-        } else if (arg == QLatin1String("--port") || arg == QLatin1String("--speed") ||
-                   arg == QLatin1String("--log")) {
-            if (args.isEmpty() || args.first().isEmpty())
-                return ClockUsage(QStringLiteral("%1 needs a value").arg(arg));
-            const QString value = args.takeFirst();
-            if (arg == QLatin1String("--port"))
-                request.portName = value;
-            else if (arg == QLatin1String("--speed"))
-                request.portSpeed = value;
-            else
-                logFile = value;
-        } else {
-            return ClockUsage(QStringLiteral("clock does not take %1").arg(arg));
-        }
-    }
-    static const QRegularExpression kPort(QStringLiteral("^COM[0-9]{1,3}$"));
-    if (!kPort.match(request.portName).hasMatch())
-        return ClockUsage(
-            request.portName.isEmpty()
-                ? QStringLiteral("clock needs --port COMn")
-                : QStringLiteral("'%1' is no port name such as COM3").arg(request.portName));
-    static const QRegularExpression kSpeed(QStringLiteral("^[1-9][0-9]{1,6}$"));
-    if (!kSpeed.match(request.portSpeed).hasMatch())
-        return ClockUsage(
-            QStringLiteral("'%1' is no bit rate such as 115200").arg(request.portSpeed));
+    request.portName = link->port;
+    request.portSpeed = link->speed;
+    request.precise = line.IsSet(QStringLiteral("precise"));
+    request.set = line.IsSet(QStringLiteral("set"));
+    const bool json = line.IsSet(QStringLiteral("json"));
+    const QString logFile = link->logFile;
 
     CSessionLog log;
     CCommandExchange exchange(theSerialPort);

@@ -2,11 +2,15 @@
 // setting it to the second.
 #pragma once
 
+#include "commandline.h"
+
 #include <QStringList>
 
 namespace corvina {
 
 class CTaskHost;
+
+extern const CommandSpec kClockCommand;
 
 // clock --port COMn [--speed BPS] [--precise] [--set] [--json] [--log FILE]
 //

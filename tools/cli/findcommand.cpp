@@ -4,8 +4,6 @@
 #include "portlease.h"
 #include "speedfinder.h"
 
-#include <QRegularExpression>
-
 #include <cstdio>
 #include <optional>
 
@@ -19,27 +17,27 @@ public:
     void ShowError(const QString&, const QString&) override {}
 };
 
-int FindUsage(const QString& problem) {
-    std::fprintf(stderr, "corvinasetup-cli: %s\nusage: corvinasetup-cli find --port COMn\n",
-                 qPrintable(problem));
-    return 64;
-}
-
 } // namespace
 
+const CommandSpec kFindCommand = {
+    "find", "--port COMn",
+    "find the bit rate the logger answers at: the service-mode handshake\n"
+    "alone at each bit rate of the link panel's list; prints the one\n"
+    "that answers\n"};
+
 int FindSpeed(const QStringList& args) {
-    QString port;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--port") && i + 1 < args.size())
-            port = args[++i];
-        else
-            return FindUsage(QStringLiteral("find does not take '%1'").arg(args[i]));
-    }
-    static const QRegularExpression kPort(QStringLiteral("^COM[0-9]{1,3}$"));
-    if (!kPort.match(port).hasMatch())
-        return FindUsage(port.isEmpty()
-                             ? QStringLiteral("find needs --port COMn")
-                             : QStringLiteral("'%1' is no port name such as COM3").arg(port));
+    CCommandLine line(kFindCommand);
+    line.AddLinkOptions(0);
+    if (const auto done = line.Parse(args))
+        return *done;
+    if (!line.Positional().isEmpty())
+        return line.UsageError(
+            QStringLiteral("find does not take '%1'").arg(line.Positional().first()));
+    QString problem;
+    const std::optional<LinkArguments> link = line.Link(&problem);
+    if (!link)
+        return line.UsageError(problem);
+    const QString port = link->port;
     std::optional<CPortLease> lease = CPortLease::Take(kActivityRetrieve);
     CQuietHost host;
     CCommandExchange exchange(theSerialPort);
@@ -48,7 +46,7 @@ int FindSpeed(const QStringList& args) {
         std::printf("%s\n", qPrintable(search.found));
         std::fprintf(stderr, "corvinasetup-cli: the logger on %s answers at %s bit/s\n",
                      qPrintable(port), qPrintable(search.found));
-        return 0;
+        return kExitOk;
     }
     const QString why = !search.failure.isEmpty()
                             ? search.failure

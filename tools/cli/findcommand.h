@@ -1,9 +1,13 @@
 // corvinasetup-cli find: which bit rate the logger on a port answers at.
 #pragma once
 
+#include "commandline.h"
+
 #include <QStringList>
 
 namespace corvina {
+
+extern const CommandSpec kFindCommand;
 
 // find --port COMn: tries the link panel's bit rates with
 // the service-mode handshake only and prints the one that answers. Exits 0

@@ -1,6 +1,7 @@
 #include "historycommand.h"
 
 #include "configbackup.h"
+#include "exitcodes.h"
 #include "historybackup.h"
 #include "historydiff.h"
 #include "historyjob.h"
@@ -30,9 +31,9 @@ const char* const kHistoryUsage =
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kUsage = 64;
-constexpr int kNoInput = 66;
+constexpr int kOk = kExitOk;
+constexpr int kUsage = kExitUsage;
+constexpr int kNoInput = kExitNoInput;
 
 void Say(const QString& text) {
     std::fprintf(stderr, "corvinasetup-cli: %s\n", qPrintable(text));
@@ -103,12 +104,12 @@ int Diff(CStationHistory& history, const QString& sn, const QString& first, cons
     const auto b = a ? history.FileAt(sn, second, &error) : std::nullopt;
     if (!a || !b) {
         Say(error);
-        return 2;
+        return kDiffTrouble;
     }
     const auto differences = HistoryDifferences(*a, *b);
     for (const FieldDifference& d : differences)
         std::printf("%s\n", qPrintable(DifferenceLine(d)));
-    return differences.empty() ? 0 : 1;
+    return differences.empty() ? kDiffSame : kDiffDifferent;
 }
 
 } // namespace
@@ -192,7 +193,7 @@ int HistoryCommand(const QStringList& arguments) {
         }
         const SyncResult result = SyncHistory(history, args.value(1), history.DefaultAuthor());
         Say(result.message);
-        return result.ok ? kOk : 1;
+        return result.ok ? kOk : kExitNotInStep;
     }
 
     QString sn;
@@ -238,7 +239,7 @@ int HistoryCommand(const QStringList& arguments) {
     }
     if (!OpenExisting(history, &error)) {
         Say(error);
-        return diffing ? 2 : kNoInput;
+        return diffing ? kDiffTrouble : kNoInput;
     }
     if (sn.isEmpty())
         return ListLoggers(history);

@@ -1,7 +1,7 @@
 #include "livecommand.h"
 
 #include "cliarguments.h"
-#include "portmap.h"
+#include "exitcodes.h"
 
 #include "activity.h"
 #include "csvwriter.h"
@@ -11,8 +11,6 @@
 #include "liverecorder.h"
 #include "livetask.h"
 #include "tessarsetupdoc.h"
-
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <csignal>
@@ -26,25 +24,6 @@
 
 namespace corvina {
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitUsage = 64;
-constexpr int kExitNoInput = 66;
-constexpr int kExitCantCreate = 73;
-
-const char kLiveUsage[] =
-    "usage: corvinasetup-cli live --port COMn [--speed BPS] [--config FILE] [--seconds N]\n"
-    "                             [--csv FILE] [--json]\n";
-
-void Say(const QString& text) {
-    std::fprintf(stderr, "corvinasetup-cli: %s\n", qPrintable(text));
-}
-
-int LiveUsage(const QString& problem) {
-    Say(problem);
-    std::fputs(kLiveUsage, stderr);
-    return kExitUsage;
-}
 
 // The write end of the pipe that wakes the stop watcher; the signal handler
 // only writes one byte to it.
@@ -200,55 +179,49 @@ private:
 
 } // namespace
 
-int Live(const QStringList& arguments) {
-    QStringList args = arguments;
-    const bool json = TakeJsonFlag(args);
-    QString port;
-    QString speed = QStringLiteral("115200");
-    QString config;
-    QString csv;
+const CommandSpec kLiveCommand = {
+    "live", "--port COMn [--speed BPS] [--config FILE] [--seconds N] [--csv FILE]\n [--json]",
+    "print the rows the logger writes, tab-separated under a header of\n"
+    "Date, Time and the columns of FILE's outputs; --csv FILE also\n"
+    "records them; ends after N seconds (at most 31622400, a year)\n"
+    "or at Ctrl+C with 0; --json prints one JSON object per row instead\n"};
+
+int Live(const QStringList& args) {
+    CCommandLine line(kLiveCommand);
+    line.AddLinkOptions(CCommandLine::kSpeed);
+    line.AddValue(QStringLiteral("config"), QStringLiteral("FILE"),
+                  QStringLiteral("the configuration whose outputs name the columns (a new "
+                                 "configuration's without it)"));
+    line.AddValue(QStringLiteral("seconds"), QStringLiteral("N"),
+                  QStringLiteral("end after N seconds, 1 to 31622400 (a year); else at Ctrl+C"));
+    line.AddValue(QStringLiteral("csv"), QStringLiteral("FILE"),
+                  QStringLiteral("also record the rows in FILE as the live form does"));
+    line.AddFlag(QStringLiteral("json"),
+                 QStringLiteral("print one JSON object per row instead of the lines"));
+    // The live view reads no configuration: nothing to record, and nothing to
+    // leave alone either.
+    line.AddFlag(QStringLiteral("no-history"), {}, true);
+    if (const auto done = line.Parse(args))
+        return *done;
+    if (!line.Positional().isEmpty())
+        return line.UsageError(
+            QStringLiteral("live does not take %1").arg(line.Positional().first()));
     int seconds = 0;
-    while (!args.isEmpty()) {
-        const QString arg = args.takeFirst();
-        // The live view reads no configuration: nothing to record, and
-        // nothing to leave alone either.
-        if (arg == QLatin1String("--no-history"))
-            continue;
-        const bool valued = arg == QLatin1String("--port") || arg == QLatin1String("--speed") ||
-                            arg == QLatin1String("--config") || arg == QLatin1String("--csv") ||
-                            arg == QLatin1String("--seconds");
-        if (!valued)
-            return LiveUsage(QStringLiteral("live does not take %1").arg(arg));
-        if (args.isEmpty())
-            return LiveUsage(QStringLiteral("%1 needs a value").arg(arg));
-        const QString value = args.takeFirst();
-        if (arg == QLatin1String("--port")) {
-            port = value;
-        } else if (arg == QLatin1String("--speed")) {
-            speed = value;
-        } else if (arg == QLatin1String("--config")) {
-            config = value;
-        } else if (arg == QLatin1String("--csv")) {
-            csv = value;
-        } else {
-            bool ok = false;
-            const qlonglong n = value.toLongLong(&ok);
-            if (!ok || n < 1 || n > kMaxLiveSeconds)
-                return LiveUsage(QStringLiteral("--seconds needs a whole number from 1 to %1")
-                                     .arg(kMaxLiveSeconds));
-            seconds = int(n);
-        }
+    if (line.IsSet(QStringLiteral("seconds"))) {
+        bool ok = false;
+        const qlonglong n = line.Value(QStringLiteral("seconds")).toLongLong(&ok);
+        if (!ok || n < 1 || n > kMaxLiveSeconds)
+            return line.UsageError(
+                QStringLiteral("--seconds needs a whole number from 1 to %1").arg(kMaxLiveSeconds));
+        seconds = int(n);
     }
-    if (port.isEmpty())
-        return LiveUsage(QStringLiteral("live needs --port COMn"));
-    QString portProblem;
-    const std::optional<QString> portName = PortNameOfArgument(port, &portProblem);
-    if (!portName)
-        return LiveUsage(portProblem);
-    port = *portName;
-    static const QRegularExpression kSpeed(QStringLiteral("^[1-9][0-9]{1,6}$"));
-    if (!kSpeed.match(speed).hasMatch())
-        return LiveUsage(QStringLiteral("'%1' is no bit rate such as 115200").arg(speed));
+    QString problem;
+    const std::optional<LinkArguments> link = line.Link(&problem);
+    if (!link)
+        return line.UsageError(problem);
+    const QString config = line.Value(QStringLiteral("config"));
+    const QString csv = line.Value(QStringLiteral("csv"));
+    const bool json = line.IsSet(QStringLiteral("json"));
 
     LoggerConfig cfg;
     CTessarSetupDoc doc(cfg);
@@ -260,8 +233,8 @@ int Live(const QStringList& arguments) {
             return kExitNoInput;
         }
     }
-    cfg.Link.PortName = port;
-    cfg.Link.PortSpeed = speed;
+    cfg.Link.PortName = link->port;
+    cfg.Link.PortSpeed = link->speed;
     const LiveTaskSetup setup = LiveTaskSetupFrom(cfg);
     const QStringList captions =
         QStringList{QStringLiteral("Date"), QStringLiteral("Time")} + setup.Columns;

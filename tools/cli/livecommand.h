@@ -1,9 +1,13 @@
 // corvinasetup-cli live: the program's live task on the command line.
 #pragma once
 
+#include "commandline.h"
+
 #include <QStringList>
 
 namespace corvina {
+
+extern const CommandSpec kLiveCommand;
 
 // live --port COMn [--speed BPS] [--config FILE] [--seconds N] [--csv FILE]
 //
@@ -14,7 +18,8 @@ namespace corvina {
 // does. Ends after N seconds, at SIGINT or SIGTERM, or when standard output
 // is closed, with 0; sends nothing to the logger. A port failure prints the
 // logger tasks' message and exits 5 (held by another program) or 6; usage
-// errors 64, an unreadable FILE 66, a recording that cannot start 73.
+// errors kExitUsage, an unreadable FILE kExitNoInput, a recording that cannot
+// start kExitCantCreate.
 int Live(const QStringList& args);
 
 } // namespace corvina

@@ -2,6 +2,7 @@
 // back to its logger.
 #pragma once
 
+#include "commandline.h"
 #include "loggerconfig.h"
 
 #include <QByteArray>
@@ -15,9 +16,12 @@ namespace corvina {
 using RestoreSender = int (*)(const QString& serialNumber, const QByteArray& script,
                               const QStringList& args);
 
+extern const CommandSpec kRestoreCommand;
+
 // Takes SN and REV, reads the version from the history (--history DIR, else
-// the default) and hands it to send. 64 on a usage error, 66 when the
-// version cannot be read.
+// the default) and hands it to send. kExitUsage on a usage error,
+// kExitNoInput when the version cannot be read. --help is send's, called
+// with "--help" alone.
 int Restore(const QStringList& args, RestoreSender send);
 
 } // namespace corvina
