@@ -1,6 +1,7 @@
 #include "configparser.h"
 
 #include "cnumbers.h"
+#include "fieldcodes.h"
 
 #include <QString>
 
@@ -53,10 +54,9 @@ Flag ZeroOrOne(const QString& value) {
 }
 
 QString RangeFromCode(int64_t code, const QString& current) {
-    static const char* const kRanges[] = {"2500", "1250", "625", "312", "156", "78", "39", "19"};
-    if (code < 1 || code > int64_t(std::size(kRanges)))
+    if (code < 1 || code > kAnalogRangeCodes)
         return current;
-    return QString::fromLatin1(kRanges[code - 1]);
+    return *AnalogRangeOfCode(int(code));
 }
 
 QString Prefixed(char letter, const QString& value) {
@@ -95,22 +95,15 @@ void AnalogField(AnalogInput& a, QChar key, const QString& value) {
 }
 
 void DigitalField(DigitalInput& d, QChar key, const QString& value) {
-    const bool on = value == QLatin1String("1");
+    // The type's letter set to 1 selects it; set to anything else it changes nothing.
+    if (const DigitalTypeCode* type = DigitalTypeOfLetter(key)) {
+        if (value == QLatin1String("1"))
+            d.Type = QString::fromLatin1(type->type);
+        return;
+    }
     switch (key.unicode()) {
     case 'M':
         d.Measure = ZeroOrOne(value);
-        break;
-    case 'F':
-        if (on)
-            d.Type = QStringLiteral("FREQ");
-        break;
-    case 'C':
-        if (on)
-            d.Type = QStringLiteral("COUNT");
-        break;
-    case 'T':
-        if (on)
-            d.Type = QStringLiteral("TIME");
         break;
     case 'P':
         d.Poly = Prefixed('P', value);
