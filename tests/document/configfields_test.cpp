@@ -1,6 +1,7 @@
 #include "configcompare.h"
 #include "configfields.h"
 #include "configparser.h"
+#include "configscript.h"
 
 #include <QSet>
 
@@ -116,6 +117,35 @@ TEST(ConfigFieldsTest, ShownTextOfWireValues) {
     };
     for (const auto& c : kCases)
         EXPECT_EQ(FieldShownText(c.codec, c.wire), QString(c.shown)) << c.wire;
+}
+
+// A line is asked for by kind number and channel: what names no line of the
+// configuration gives no text rather than another line or a crash.
+TEST(ConfigFieldsTest, LinesOutsideTheTablesAreEmpty) {
+    const LoggerConfig cfg = Defaults();
+    const struct {
+        int kind;
+        int channel;
+        bool empty;
+    } kCases[] = {
+        {0, 0, true},
+        {kLineKinds + 1, 1, true},
+        {KindNumber(LineKind::AnalogLong), 0, true},
+        {KindNumber(LineKind::AnalogLong), kAnalogInputs + 1, true},
+        {KindNumber(LineKind::Output), kOutputChannels + 1, true},
+        {KindNumber(LineKind::SmsNumber), kSmsNumbers + 1, true},
+        // The table has room beyond the channels a file holds.
+        {KindNumber(LineKind::Output), kOutputChannels, false},
+        {KindNumber(LineKind::Internal), kInternalInputs, false},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(BuildScriptLine(cfg, c.kind, c.channel).isEmpty(), c.empty)
+            << c.kind << " " << c.channel;
+    // An analog line has the form of its channel, whichever analog kind asks.
+    EXPECT_EQ(BuildScriptLine(cfg, LineKind::AnalogShort, 12),
+              BuildScriptLine(cfg, LineKind::AnalogLong, 12));
+    EXPECT_EQ(BuildScriptLine(cfg, LineKind::AnalogLong, 2),
+              BuildScriptLine(cfg, LineKind::AnalogShort, 2));
 }
 
 } // namespace
