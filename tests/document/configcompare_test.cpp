@@ -1,5 +1,6 @@
 #include "configcompare.h"
 #include "configparser.h"
+#include "configscript.h"
 #include "reportedfields.h"
 
 #include <QStringList>
@@ -128,6 +129,27 @@ TEST(CompareTest, SameFieldNamesForEveryConfiguration) {
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i)
         EXPECT_EQ(a[i].where + a[i].field, b[i].where + b[i].field);
+}
+
+// A text may hold what looks like the next field on its line; two
+// configurations whose lines are the same to the letter are read alike by the
+// logger and differ in nothing, however their texts split.
+TEST(CompareTest, LinesTheSameToTheLetterAreNoDifference) {
+    LoggerConfig first = Defaults();
+    LoggerConfig second = Defaults();
+    first.Serial[0].Driver = "NONE, A=7";
+    first.Serial[0].Address = "";
+    second.Serial[0].Driver = "NONE";
+    second.Serial[0].Address = "7, A=";
+    ASSERT_EQ(BuildScriptLine(first, LineKind::Serial, 1),
+              BuildScriptLine(second, LineKind::Serial, 1));
+    EXPECT_TRUE(CompareConfigs(first, second).Same())
+        << Lines(CompareConfigs(first, second)).join('\n').toStdString();
+    // One letter more and the values are named.
+    second.Serial[0].Address = "7, A=1";
+    EXPECT_EQ(Lines(CompareConfigs(first, second)),
+              (QStringList{"SIN1 DRIVER: \"NONE, A=7\" -> \"NONE\"",
+                           "SIN1 ADDRESS: \"\" -> \"7, A=1\""}));
 }
 
 // The probes must differ on the wire in every field, or an unreported field
