@@ -385,6 +385,25 @@ QString FieldWireText(const ConfigField& field, const LoggerConfig& cfg, size_t 
     return {};
 }
 
+QString FieldModelText(const ConfigField& field, const LoggerConfig& cfg, size_t index) {
+    const FieldValue value = field.value(cfg, index);
+    if (const auto* v = std::get_if<const QString*>(&value))
+        return **v;
+    if (const auto* v = std::get_if<const int32_t*>(&value))
+        return QString::number(**v);
+    if (const auto* v = std::get_if<const uint32_t*>(&value))
+        return QString::number(**v);
+    if (const auto* v = std::get_if<const uint8_t*>(&value))
+        return QString::number(unsigned(**v));
+    if (const auto* v = std::get_if<const float*>(&value))
+        return QString::fromLatin1(FormatG7(double(**v)));
+    if (const auto* v = std::get_if<const ModemSettings*>(&value))
+        return QStringLiteral("%1:%2").arg((*v)->ModemOnTimeHour).arg((*v)->ModemOnTimeMinute);
+    if (const auto* v = std::get_if<const std::array<Flag, kSmsNumbers>*>(&value))
+        return NotificationBitsText(**v);
+    return {};
+}
+
 QString FieldShownText(FieldCodec codec, const QString& wire) {
     switch (codec) {
     case C::PolyRef:

@@ -148,6 +148,10 @@ const ConfigLine* LineOfNumber(int kind);
 
 // The value's text on its line. index as for ConfigField::value.
 QString FieldWireText(const ConfigField& field, const LoggerConfig& cfg, size_t index);
+// The value as the configuration holds it: a text as it stands, a number in
+// decimals (a float as the C library's %.7g), the modem's switch-on time as
+// "7:30". index as for ConfigField::value.
+QString FieldModelText(const ConfigField& field, const LoggerConfig& cfg, size_t index);
 // What the forms show for a value written wire.
 QString FieldShownText(FieldCodec codec, const QString& wire);
 
