@@ -1,6 +1,8 @@
 #include "configparser.h"
 
 #include "cnumbers.h"
+#include "configfields.h"
+#include "fieldcodes.h"
 
 #include <QString>
 
@@ -53,19 +55,62 @@ Flag ZeroOrOne(const QString& value) {
 }
 
 QString RangeFromCode(int64_t code, const QString& current) {
-    static const char* const kRanges[] = {"2500", "1250", "625", "312", "156", "78", "39", "19"};
-    if (code < 1 || code > int64_t(std::size(kRanges)))
+    if (code < 1 || code > kAnalogRangeCodes)
         return current;
-    return QString::fromLatin1(kRanges[code - 1]);
+    return *AnalogRangeOfCode(int(code));
 }
 
 QString Prefixed(char letter, const QString& value) {
     return QLatin1Char(letter) + value;
 }
 
+// Tells the sink, if there is one, which field of a line a store set from
+// its value alone.
+class Namer {
+public:
+    // line is nullptr for a key the configuration's lines do not carry.
+    Namer(const NamedFieldSink* sink, const ConfigLine* line, int channel)
+        : m_Sink(line ? sink : nullptr), m_Line(line), m_Channel(channel) {
+        // An analog line has the form of its channel number.
+        if (m_Sink && line->kind == LineKind::AnalogShort && channel > line->lastChannel)
+            m_Line = &LineOf(LineKind::AnalogLong);
+    }
+
+    // The field of a channel line's letter, or a key line's only field.
+    void operator()(QChar letter = QChar()) const {
+        if (const ConfigField* field = Find(letter))
+            Tell(QLatin1String(field->caption));
+    }
+    // One notification flag, 1-16, of the field of letter.
+    void Flag(QChar letter, qsizetype number) const {
+        if (const ConfigField* field = Find(letter))
+            Tell(QLatin1String(field->caption) + QString::number(number));
+    }
+
+private:
+    const ConfigField* Find(QChar letter) const {
+        if (!m_Sink)
+            return nullptr;
+        for (const ConfigField& field : m_Line->fields) {
+            if (m_Line->shape != LineShape::Channel || letter == QLatin1Char(field.letter))
+                return &field;
+            // The digital type is named by the letter of the type.
+            if (field.letter == 0 && field.codec == FieldCodec::DigitalType &&
+                DigitalTypeOfLetter(letter))
+                return &field;
+        }
+        return nullptr;
+    }
+    void Tell(const QString& field) const { (*m_Sink)(LineWhere(*m_Line, m_Channel), field); }
+
+    const NamedFieldSink* m_Sink;
+    const ConfigLine* m_Line;
+    int m_Channel;
+};
+
 // --- channel lines ---------------------------------------------------------
 
-void AnalogField(AnalogInput& a, QChar key, const QString& value) {
+void AnalogField(AnalogInput& a, QChar key, const QString& value, const Namer& named) {
     switch (key.unicode()) {
     case 'M':
         a.Measure = ZeroOrOne(value);
@@ -76,9 +121,14 @@ void AnalogField(AnalogInput& a, QChar key, const QString& value) {
     case 'R':
         a.Ratio = ZeroOrOne(value);
         break;
-    case 'G':
-        a.Range = RangeFromCode(LeadingInteger(value), a.Range);
+    case 'G': {
+        // A code outside the table leaves the range as it was.
+        const int64_t code = LeadingInteger(value);
+        a.Range = RangeFromCode(code, a.Range);
+        if (code < 1 || code > kAnalogRangeCodes)
+            return;
         break;
+    }
     case 'U':
         a.Polarity = value == QLatin1String("0") ? QStringLiteral("BIP") : QStringLiteral("UNIP");
         break;
@@ -92,25 +142,21 @@ void AnalogField(AnalogInput& a, QChar key, const QString& value) {
         a.Sensor = value;
         break;
     }
+    named(key);
 }
 
-void DigitalField(DigitalInput& d, QChar key, const QString& value) {
-    const bool on = value == QLatin1String("1");
+void DigitalField(DigitalInput& d, QChar key, const QString& value, const Namer& named) {
+    // The type's letter set to 1 selects it; set to anything else it changes nothing.
+    if (const DigitalTypeCode* type = DigitalTypeOfLetter(key)) {
+        if (value == QLatin1String("1")) {
+            d.Type = QString::fromLatin1(type->type);
+            named(key);
+        }
+        return;
+    }
     switch (key.unicode()) {
     case 'M':
         d.Measure = ZeroOrOne(value);
-        break;
-    case 'F':
-        if (on)
-            d.Type = QStringLiteral("FREQ");
-        break;
-    case 'C':
-        if (on)
-            d.Type = QStringLiteral("COUNT");
-        break;
-    case 'T':
-        if (on)
-            d.Type = QStringLiteral("TIME");
         break;
     case 'P':
         d.Poly = Prefixed('P', value);
@@ -122,9 +168,10 @@ void DigitalField(DigitalInput& d, QChar key, const QString& value) {
         d.Sensor = value;
         break;
     }
+    named(key);
 }
 
-void InternalField(InternalInput& in, QChar key, const QString& value) {
+void InternalField(InternalInput& in, QChar key, const QString& value, const Namer& named) {
     switch (key.unicode()) {
     case 'B':
         in.Input1 = value;
@@ -142,9 +189,10 @@ void InternalField(InternalInput& in, QChar key, const QString& value) {
         in.Alias = value;
         break;
     }
+    named(key);
 }
 
-void SerialField(SerialInput& s, QChar key, const QString& value) {
+void SerialField(SerialInput& s, QChar key, const QString& value, const Namer& named) {
     switch (key.unicode()) {
     case 'M':
         s.Measure = ZeroOrOne(value);
@@ -171,9 +219,10 @@ void SerialField(SerialInput& s, QChar key, const QString& value) {
         s.Address = value;
         break;
     }
+    named(key);
 }
 
-void OutputField(OutputChannel& o, QChar key, const QString& value) {
+void OutputField(OutputChannel& o, QChar key, const QString& value, const Namer& named) {
     switch (key.unicode()) {
     case 'I':
         o.Input = value;
@@ -197,9 +246,10 @@ void OutputField(OutputChannel& o, QChar key, const QString& value) {
         o.Alias = value;
         break;
     }
+    named(key);
 }
 
-void EwsField(EwsRule& e, QChar key, const QString& value) {
+void EwsField(EwsRule& e, QChar key, const QString& value, const Namer& named) {
     switch (key.unicode()) {
     case 'I':
         e.Input = value;
@@ -227,12 +277,16 @@ void EwsField(EwsRule& e, QChar key, const QString& value) {
                 flag = 1;
             else if (value[k - 1] == QLatin1Char('0'))
                 flag = 0;
+            else
+                continue;
+            named.Flag(key, kSmsNumbers - k + 1);
         }
-        break;
+        return;
     }
+    named(key);
 }
 
-void PolynomialField(Polynomial& p, QChar key, const QString& value) {
+void PolynomialField(Polynomial& p, QChar key, const QString& value, const Namer& named) {
     const float number = LeadingFloat(value);
     switch (key.unicode()) {
     case '0':
@@ -248,6 +302,7 @@ void PolynomialField(Polynomial& p, QChar key, const QString& value) {
         p.A3 = number;
         break;
     }
+    named(key);
 }
 
 // Runs the field loop over a channel line held in `work` and stores each
@@ -256,7 +311,8 @@ void PolynomialField(Polynomial& p, QChar key, const QString& value) {
 // and the rest is trimmed on the left; the first field carries the number.
 // True when that number names an entry of the table.
 template <typename Table, typename Store>
-bool ParseChannelLine(QString& work, Table& table, Store store) {
+bool ParseChannelLine(QString& work, Table& table, Store store, LineKind kind,
+                      const NamedFieldSink* sink) {
     int64_t index = -1;
     qsizetype pos = 0; // start of the fields not yet handled
     for (bool first = true;; first = false) {
@@ -277,7 +333,8 @@ bool ParseChannelLine(QString& work, Table& table, Store store) {
             if (first)
                 index = LeadingInteger(value) - 1;
             else if (index >= 0 && index < int64_t(table.size()))
-                store(table[size_t(index)], key, value.toString());
+                store(table[size_t(index)], key, value.toString(),
+                      Namer(sink, &LineOf(kind), int(index + 1)));
         }
         if (comma < 0)
             break;
@@ -401,7 +458,21 @@ const KeyEntry kKeyTable[] = {
     {"PasswordApn ", Key::PasswordApn},
 };
 
-void ApplyKey(LoggerConfig& cfg, Key key, QString value) {
+// The line of a key, as the field table has it; nullptr for keys the
+// configuration's lines do not carry (SN, Version, the clock).
+const ConfigLine* KeyLineOf(QLatin1String key) {
+    for (const ConfigLine& line : ConfigLines()) {
+        if ((line.shape == LineShape::Key || line.shape == LineShape::NumberedKey) &&
+            key == QLatin1String(line.text))
+            return &line;
+    }
+    return nullptr;
+}
+
+// Stores the value of a key line. Returns the channel of the field the value
+// alone set: 0 for a key's only field, the number for an SMS number, -1 when
+// the value was not one the key takes.
+int ApplyKey(LoggerConfig& cfg, Key key, QString value) {
     SystemSettings& sys = cfg.System;
     ModemSettings& modem = cfg.Modem;
     switch (key) {
@@ -500,6 +571,8 @@ void ApplyKey(LoggerConfig& cfg, Key key, QString value) {
             modem.ModemMode = QStringLiteral("EMAIL");
         else if (value == QLatin1String("1"))
             modem.ModemMode = QStringLiteral("FTP");
+        else
+            return -1;
         break;
     case Key::SystemOnTime:
     case Key::Version:
@@ -519,6 +592,8 @@ void ApplyKey(LoggerConfig& cfg, Key key, QString value) {
             sys.EWS = 1;
         else if (value == QLatin1String("0"))
             sys.EWS = 0;
+        else
+            return -1;
         break;
     case Key::SmsCenter:
         modem.SmsCenter = value;
@@ -527,9 +602,10 @@ void ApplyKey(LoggerConfig& cfg, Key key, QString value) {
         const int64_t n = LeadingInteger(value);
         value.remove(0, n > 9 ? 2 : 1);
         TrimLeft(value);
-        if (n >= 1 && n <= kSmsNumbers)
-            cfg.SmsNumber[size_t(n - 1)] = value;
-        break;
+        if (n < 1 || n > kSmsNumbers)
+            return -1;
+        cfg.SmsNumber[size_t(n - 1)] = value;
+        return int(n);
     }
     case Key::IPConnect:
         modem.IPConnect = value;
@@ -550,10 +626,11 @@ void ApplyKey(LoggerConfig& cfg, Key key, QString value) {
         modem.PasswordApn = value;
         break;
     }
+    return 0;
 }
 
 // True when the line holds a key of the table.
-bool ParseKeyLine(LoggerConfig& cfg, QString& work) {
+bool ParseKeyLine(LoggerConfig& cfg, QString& work, const NamedFieldSink* sink) {
     for (const KeyEntry& entry : kKeyTable) {
         const QLatin1String text(entry.text);
         if (!work.contains(text))
@@ -569,33 +646,36 @@ bool ParseKeyLine(LoggerConfig& cfg, QString& work) {
         // The key is cut from the start of the line, wherever it was found.
         work.remove(0, text.size() - 1);
         TrimLeft(work);
-        ApplyKey(cfg, entry.key, work);
+        const int named = ApplyKey(cfg, entry.key, work);
+        if (sink && named >= 0)
+            Namer(sink, KeyLineOf(text.chopped(1)), named)();
         return true;
     }
     return false;
 }
 
 // True when the line names something of the configuration.
-bool ParseSegment(LoggerConfig& cfg, QByteArrayView segment) {
+bool ParseSegment(LoggerConfig& cfg, QByteArrayView segment, const NamedFieldSink* sink) {
     QString work = FilterSegment(segment);
     auto startsWith = [&work](char letter) { return work.startsWith(QLatin1Char(letter)); };
 
     bool known = false;
     if (startsWith('a'))
-        known |= ParseChannelLine(work, cfg.Analog, AnalogField);
+        known |= ParseChannelLine(work, cfg.Analog, AnalogField, LineKind::AnalogShort, sink);
     if (startsWith('d'))
-        known |= ParseChannelLine(work, cfg.Digital, DigitalField);
+        known |= ParseChannelLine(work, cfg.Digital, DigitalField, LineKind::Digital, sink);
     if (startsWith('i'))
-        known |= ParseChannelLine(work, cfg.Internal, InternalField);
+        known |= ParseChannelLine(work, cfg.Internal, InternalField, LineKind::Internal, sink);
     if (startsWith('s'))
-        known |= ParseChannelLine(work, cfg.Serial, SerialField);
+        known |= ParseChannelLine(work, cfg.Serial, SerialField, LineKind::Serial, sink);
     if (startsWith('o'))
-        known |= ParseChannelLine(work, cfg.Outputs, OutputField);
+        known |= ParseChannelLine(work, cfg.Outputs, OutputField, LineKind::Output, sink);
     if (startsWith('e'))
-        known |= ParseChannelLine(work, cfg.Ews, EwsField);
+        known |= ParseChannelLine(work, cfg.Ews, EwsField, LineKind::Rule, sink);
     if (startsWith('p'))
-        return ParseChannelLine(work, cfg.Polys, PolynomialField) || known;
-    return ParseKeyLine(cfg, work) || known;
+        return ParseChannelLine(work, cfg.Polys, PolynomialField, LineKind::Polynomial, sink) ||
+               known;
+    return ParseKeyLine(cfg, work, sink) || known;
 }
 
 } // namespace
@@ -615,6 +695,10 @@ QString KeyFoundInLine(QByteArrayView line) {
 }
 
 int ParseConfigScript(LoggerConfig& cfg, QByteArrayView text) {
+    return ParseConfigScript(cfg, text, nullptr);
+}
+
+int ParseConfigScript(LoggerConfig& cfg, QByteArrayView text, const NamedFieldSink* named) {
     // The text ends at its first zero byte.
     const qsizetype zero = text.indexOf('\0');
     if (zero >= 0)
@@ -625,7 +709,7 @@ int ParseConfigScript(LoggerConfig& cfg, QByteArrayView text) {
         const qsizetype cr = text.indexOf('\r', start);
         if (cr < 0)
             return known; // text after the last CR is never examined
-        known += ParseSegment(cfg, text.sliced(start, cr - start)) ? 1 : 0;
+        known += ParseSegment(cfg, text.sliced(start, cr - start), named) ? 1 : 0;
         start = cr + 1;
     }
 }

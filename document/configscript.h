@@ -4,10 +4,12 @@
 // byte of the same value), one command per line, every line ended by CR LF.
 // The same line texts go to the logger, one per exchange, by the send task.
 //
-// Line kinds are numbered 1 to 46 in the order a file holds them; kinds 35 to
-// 43 repeat once per channel (see ConfigScriptLayout).
+// Line kinds are numbered 1 to 46 in the order a file holds them; the channel
+// kinds repeat once per channel (see LineKind in configfields.h, and
+// ConfigScriptLayout).
 #pragma once
 
+#include "configfields.h"
 #include "loggerconfig.h"
 
 #include <QByteArray>
@@ -19,22 +21,25 @@
 
 namespace corvina {
 
-inline constexpr int kFirstLineKind = 1;
-inline constexpr int kLastLineKind = 46;
+inline constexpr int kFirstLineKind = KindNumber(LineKind::EwsOff);
+inline constexpr int kLastLineKind = KindNumber(LineKind::SaveLast);
 // A file line holds at most this many bytes, CR LF included.
 inline constexpr int kMaxScriptLineBytes = 127;
 
 struct ScriptLineRef {
     int kind = 0;
-    int channel = 0; // 1-based for kinds 35-43, 0 otherwise
+    int channel = 0; // 1-based for the channel kinds, 0 otherwise
 };
 
 // Every line of a file, in file order (172 lines).
 const std::vector<ScriptLineRef>& ConfigScriptLayout();
 
 // The text of one line, without terminator. channel is 1-based and used by
-// the channel kinds 35-43 only.
+// the channel kinds only; a channel outside the configuration's table, or a
+// number that is no kind, gives an empty text. An analog line takes the
+// form of its channel number (AIN1-AIN8 short, AIN9-AIN20 long).
 QString BuildScriptLine(const LoggerConfig& cfg, int kind, int channel = 0);
+QString BuildScriptLine(const LoggerConfig& cfg, LineKind kind, int channel = 0);
 
 // What a line carries, for messages: "Name", "EmailTo", "output channel 5", ...
 QString ScriptLineSubject(int kind, int channel = 0);

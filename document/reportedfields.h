@@ -2,42 +2,36 @@
 //
 // A retrieve starts from fixed values and lets the answers overwrite them, so
 // its result alone cannot tell a field the logger reported from one it left
-// out. CReportedFields parses the same answers into two probe configurations
-// whose every sent field (see SentFields) starts with a different value on
-// the wire; a field that ends up the same in both was written by an answer.
-// The parser itself and what it stores stay as they are.
+// out. CReportedFields parses each answer once, as the retrieve does, and
+// keeps the fields the parser says the answer set (see NamedFieldSink).
 #pragma once
 
 #include "loggerconfig.h"
 
 #include <QByteArrayView>
 
-#include <array>
 #include <vector>
 
 namespace corvina {
 
 class CReportedFields {
 public:
-    CReportedFields();
-
-    // Feeds one answer, exactly as it is handed to ParseConfigScript.
+    // Parses answer into cfg exactly as ParseConfigScript does, and keeps
+    // the fields it named. Returns what ParseConfigScript returns.
+    int Parse(LoggerConfig& cfg, QByteArrayView answer);
+    // Keeps the fields answer names, without keeping its values.
     void Feed(QByteArrayView answer);
-    // True once Feed was called: only then does IsReported mean anything.
+    // True once an answer was parsed or fed: only then does IsReported mean
+    // anything.
     bool Recorded() const { return m_bFed; }
 
-    // True when the answers fed so far named the field at index (an index
-    // into SentFields).
+    // True when the answers so far named the field at index (an index into
+    // SentFields).
     bool IsReported(size_t index) const;
 
-    // The probe configuration of variant 0 or 1 before any answer: every sent
-    // field holds a value whose wire text differs between the two.
-    static LoggerConfig Probe(int variant);
-
 private:
-    std::array<LoggerConfig, 2> m_Probes;
     bool m_bFed = false;
-    std::vector<bool> m_Reported; // by SentFields index, updated by Feed
+    std::vector<bool> m_Reported; // by SentFields index
 };
 
 } // namespace corvina

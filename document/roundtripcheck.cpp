@@ -1,6 +1,7 @@
 #include "roundtripcheck.h"
 
 #include "configcompare.h"
+#include "configfields.h"
 #include "configparser.h"
 #include "configscript.h"
 #include "tessarsetupdoc.h"
@@ -10,34 +11,6 @@
 namespace corvina {
 
 namespace {
-
-bool IsKeyLine(int kind) {
-    return kind >= 3 && kind <= 34;
-}
-
-// Where the comparison puts the fields of a channel line.
-QString ChannelWhere(int kind, int channel) {
-    switch (kind) {
-    case 35:
-    case 36:
-        return QStringLiteral("AIN%1").arg(channel);
-    case 37:
-        return QStringLiteral("DIN%1").arg(channel);
-    case 38:
-        return QStringLiteral("IIN%1").arg(channel);
-    case 39:
-        return QStringLiteral("SIN%1").arg(channel);
-    case 40:
-        return QStringLiteral("OUT%1").arg(channel);
-    case 41:
-        return QStringLiteral("EWS%1").arg(channel);
-    case 42:
-        return QStringLiteral("P%1").arg(channel);
-    case 43:
-        return QStringLiteral("SMS%1").arg(channel);
-    }
-    return {};
-}
 
 QString Dropped(const QString& text) {
     QString kept;
@@ -83,18 +56,18 @@ RoundTripProblem Problem(int kind, int channel, const QString& where, const QStr
 // The field of a line that explains the loss, if one does.
 std::optional<RoundTripProblem> Culprit(const LoggerConfig& cfg, const ScriptLineRef& ref,
                                         const std::vector<SentField>& fields) {
+    const ConfigLine& shape = *LineOfNumber(ref.kind);
     const QString text = BuildScriptLine(cfg, ref.kind, ref.channel);
     const QByteArray line = EncodeScriptText(text).value_or(text.toUtf8());
-    if (IsKeyLine(ref.kind)) {
-        const QString key = ScriptLineSubject(ref.kind);
+    const QString where = LineWhere(shape, ref.channel);
+    if (shape.shape == LineShape::Key) {
+        const QString key = QLatin1String(shape.text);
         const QString value = text.mid(key.size() + 1);
         const QString why = WhyNotReadBack(value, key, line);
         if (why.isEmpty())
             return std::nullopt;
-        const QString where = ref.kind <= 13 ? QStringLiteral("System") : QStringLiteral("Modem");
         return Problem(ref.kind, ref.channel, where, key, value, why);
     }
-    const QString where = ChannelWhere(ref.kind, ref.channel);
     for (const SentField& f : fields) {
         if (f.where != where)
             continue;

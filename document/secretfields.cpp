@@ -1,18 +1,29 @@
 #include "secretfields.h"
 
+#include "configfields.h"
 #include "configparser.h"
 
 #include <QList>
 
-#include <array>
+#include <vector>
 
 namespace corvina {
 
 namespace {
 
-// The keys as the parser finds them, with their trailing blank.
-constexpr std::array<const char*, 4> kSecretKeys = {"ModemPIN ", "Password ", "PasswordConfig ",
-                                                    "PasswordApn "};
+// The keys of the secret lines as the parser finds them, with their
+// trailing blank.
+const std::vector<QByteArray>& SecretKeys() {
+    static const std::vector<QByteArray> keys = [] {
+        std::vector<QByteArray> list;
+        for (const ConfigLine& line : ConfigLines()) {
+            if (line.shape == LineShape::Key && line.fields.front().secret)
+                list.push_back(QByteArray(line.text) + ' ');
+        }
+        return list;
+    }();
+    return keys;
+}
 
 void MaskLine(QByteArrayView line, QByteArray& out) {
     // The line as the parser sees it, and where each of its bytes came from.
@@ -28,8 +39,7 @@ void MaskLine(QByteArrayView line, QByteArray& out) {
     }
     qsizetype keyAt = -1;
     qsizetype keyLength = 0;
-    for (const char* key : kSecretKeys) {
-        const QByteArrayView k(key);
+    for (const QByteArray& k : SecretKeys()) {
         const qsizetype at = filtered.indexOf(k);
         if (at >= 0 && (keyAt < 0 || at < keyAt)) {
             keyAt = at;
@@ -53,9 +63,11 @@ void MaskLine(QByteArrayView line, QByteArray& out) {
 } // namespace
 
 bool IsSecretField(const QString& field) {
-    for (const char* key : kSecretKeys) {
-        if (field == QLatin1String(key).chopped(1))
-            return true;
+    for (const ConfigLine& line : ConfigLines()) {
+        for (const ConfigField& f : line.fields) {
+            if (f.secret && field == QLatin1String(f.caption))
+                return true;
+        }
     }
     return false;
 }

@@ -1,7 +1,8 @@
 // The SIM PIN and the passwords: which configuration lines and fields hold
 // them, and how they are kept out of logs and listings.
 //
-// The secret keys are ModemPIN, Password, PasswordConfig and PasswordApn.
+// The secret keys are the fields the field table marks secret: ModemPIN,
+// Password, PasswordConfig and PasswordApn.
 #pragma once
 
 #include <QByteArray>

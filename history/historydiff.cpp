@@ -1,5 +1,6 @@
 #include "historydiff.h"
 
+#include "configfields.h"
 #include "tessarsetupdoc.h"
 
 #include <QBuffer>
@@ -28,13 +29,8 @@ void LoadHistoryFile(LoggerConfig& cfg, const QByteArray& script) {
 }
 
 bool IsSecretField(const QString& where, const QString& field) {
-    static const char* const kSecrets[] = {"ModemPIN", "Password", "PasswordConfig", "PasswordApn"};
-    if (where != QLatin1String("Modem"))
-        return false;
-    for (const char* s : kSecrets)
-        if (field == QLatin1String(s))
-            return true;
-    return false;
+    const ConfigField* found = FindField(where, field);
+    return found && found->secret;
 }
 
 std::vector<FieldDifference> HistoryDifferences(const QByteArray& first, const QByteArray& second) {

@@ -73,8 +73,7 @@ TaskOutcome RetrieveThread(const LoggerConfig& start, CTaskHost& host, CCommandE
                 exchange.Sleep(100);
             if (q == kDriverQuery)
                 FillSerialDriverTable(cfg, answer.Text());
-            ParseConfigScript(cfg, answer.Text());
-            reported->Feed(answer.Text());
+            reported->Parse(cfg, answer.Text());
             host.SetProgress(query.progressAfter);
             answer.Clear(3000);
             if (q + 1 < std::size(kQueries))

@@ -18,18 +18,18 @@ constexpr int kKeepProgress = -1;
 
 // The numeric lines are formatted into buffers of these sizes (terminating
 // zero included); a number too long for its buffer is not sent cut.
-int LineBufferSize(int kind) {
+int LineBufferSize(LineKind kind) {
     switch (kind) {
-    case 4:
-    case 6:
+    case LineKind::MeasInterval:
+    case LineKind::LogInterval:
         return 25;
-    case 5:
-    case 7:
-    case 26:
+    case LineKind::MeasDelay:
+    case LineKind::RepInterval:
+    case LineKind::TimeZone:
         return 20;
-    case 14:
-    case 15:
-    case 16:
+    case LineKind::ModemInterval:
+    case LineKind::ModemOnTime:
+    case LineKind::ModemOnDuration:
         return 30;
     default:
         return kCommandBufferSize;
@@ -87,7 +87,7 @@ public:
             m_NoResponse += line;
     }
 
-    void SendKind(const LoggerConfig& cfg, int kind, int progress, int channel = 0) {
+    void SendKind(const LoggerConfig& cfg, LineKind kind, int progress, int channel = 0) {
         Send(BuildScriptLine(cfg, kind, channel) + QLatin1Char('\r'), progress,
              LineBufferSize(kind));
     }
@@ -137,39 +137,39 @@ void SendConfigurationLines(const LoggerConfig& cfg, CCommandExchange& exchange,
     // Early warning stays off while the rules change.
     out.Send(QStringLiteral("EWS 0\r"), kKeepProgress);
     struct KeyLine {
-        int kind;
+        LineKind kind;
         int progress;
     };
     static const KeyLine kHead[] = {
-        {3, kKeepProgress},
-        {4, 2},
-        {5, 3},
-        {7, 4},
-        {6, 5},
-        {9, 6},
-        {11, 7},
-        {12, 7},
-        {13, 8},
-        {14, 9},
-        {15, 10},
-        {16, 11},
-        {17, 12},
-        {19, 14},
-        {20, 15},
-        {21, 16},
-        {22, 17},
-        {23, 18},
-        {24, 19},
-        {25, 20},
-        {26, 21},
-        {27, 22},
+        {LineKind::Name, kKeepProgress},
+        {LineKind::MeasInterval, 2},
+        {LineKind::MeasDelay, 3},
+        {LineKind::RepInterval, 4},
+        {LineKind::LogInterval, 5},
+        {LineKind::Serial1, 6},
+        {LineKind::DataFormat, 7},
+        {LineKind::RS485Address, 7},
+        {LineKind::RS485, 8},
+        {LineKind::ModemInterval, 9},
+        {LineKind::ModemOnTime, 10},
+        {LineKind::ModemOnDuration, 11},
+        {LineKind::ModemPIN, 12},
+        {LineKind::APN, 14},
+        {LineKind::IP, 15},
+        {LineKind::EmailFrom, 16},
+        {LineKind::EmailTo, 17},
+        {LineKind::UserName, 18},
+        {LineKind::Password, 19},
+        {LineKind::TimeServer, 20},
+        {LineKind::TimeZone, 21},
+        {LineKind::Ftp, 22},
     };
     for (const KeyLine& k : kHead)
         out.SendKind(cfg, k.kind, k.progress);
 
     // Channel lines, with the progress in tenths of a percent per channel.
     struct ChannelLoop {
-        int kind;
+        LineKind kind;
         int first; // 0-based index
         int last;
         int base;
@@ -177,9 +177,10 @@ void SendConfigurationLines(const LoggerConfig& cfg, CCommandExchange& exchange,
         int after;
     };
     static const ChannelLoop kLoops[] = {
-        {35, 0, 7, 22, 12, 30}, {36, 8, 19, 30, 8, 40}, {37, 0, 7, 40, 12, 50},
-        {38, 0, 18, 50, 7, 60}, {39, 0, 7, 60, 12, 70}, {40, 0, 31, 70, 3, 80},
-        {41, 0, 15, 80, 3, 85},
+        {LineKind::AnalogShort, 0, 7, 22, 12, 30}, {LineKind::AnalogLong, 8, 19, 30, 8, 40},
+        {LineKind::Digital, 0, 7, 40, 12, 50},     {LineKind::Internal, 0, 18, 50, 7, 60},
+        {LineKind::Serial, 0, 7, 60, 12, 70},      {LineKind::Output, 0, 31, 70, 3, 80},
+        {LineKind::Rule, 0, 15, 80, 3, 85},
     };
     for (const ChannelLoop& loop : kLoops) {
         for (int i = loop.first; i <= loop.last; ++i)
@@ -189,11 +190,13 @@ void SendConfigurationLines(const LoggerConfig& cfg, CCommandExchange& exchange,
     }
     // Polynomials from P16 down to P1.
     for (int i = kPolynomials - 1; i >= 0; --i)
-        out.SendKind(cfg, 42, (15 - i) * 3 / 10 + 85, i + 1);
+        out.SendKind(cfg, LineKind::Polynomial, (15 - i) * 3 / 10 + 85, i + 1);
     host.SetProgress(90);
 
     static const KeyLine kTail[] = {
-        {29, 91}, {30, 92}, {31, 93}, {32, 93}, {33, 94}, {34, 94}, {28, 94},
+        {LineKind::IPConnect, 91},      {LineKind::IPConfig, 92},    {LineKind::UserNameConfig, 93},
+        {LineKind::PasswordConfig, 93}, {LineKind::UserNameApn, 94}, {LineKind::PasswordApn, 94},
+        {LineKind::SmsCenter, 94},
     };
     for (const KeyLine& k : kTail)
         out.SendKind(cfg, k.kind, k.progress);
@@ -204,7 +207,7 @@ void SendConfigurationLines(const LoggerConfig& cfg, CCommandExchange& exchange,
     QString refused;
     for (int n = 1; n <= kSmsNumbers; ++n) {
         exchange.Sleep(50);
-        const QString line = BuildScriptLine(cfg, 43, n) + QLatin1Char('\r');
+        const QString line = BuildScriptLine(cfg, LineKind::SmsNumber, n) + QLatin1Char('\r');
         if (!out.Exchange(line)) {
             refused = line;
             break;
@@ -227,7 +230,7 @@ void SendConfigurationLines(const LoggerConfig& cfg, CCommandExchange& exchange,
 
     // No answer is awaited: it would come at the new speed.
     exchange.Sleep(50);
-    const QString serial2 = BuildScriptLine(cfg, 10) + QLatin1Char('\r');
+    const QString serial2 = BuildScriptLine(cfg, LineKind::Serial2) + QLatin1Char('\r');
     if (!out.Exchange(serial2, kCommandBufferSize, ""))
         noResponse += serial2;
 }

@@ -1,6 +1,7 @@
 #include "sensorcatalogue.h"
 
 #include "cnumbers.h"
+#include "fieldcodes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,10 +12,11 @@ namespace corvina {
 
 namespace {
 
-const char* const kRangeTexts[] = {"2500mV", "1250mV", "635mV", "312mV",
-                                   "156mV",  "78mV",   "39mV",  "19mV"};
-// The catalogue writes 635 where the logger's range is 625.
-const char* const kRangeValues[] = {"2500", "1250", "625", "312", "156", "78", "39", "19"};
+// The catalogue's text of a range code: the range and "mV", except that it
+// writes 635 where the logger's range is 625.
+QString RangeTextInFile(int code) {
+    return code == 3 ? QStringLiteral("635mV") : *AnalogRangeOfCode(code) + QStringLiteral("mV");
+}
 
 constexpr int kMaxFields = 12;
 
@@ -55,12 +57,8 @@ void FillEntry(SensorDef& sensor, const QString& line) {
         SetCoefficients(sensor, f, 6);
         SetChannels(sensor, f[10]);
     } else if (sensor.Kind == QLatin1String("digital")) {
-        if (f[2] == QLatin1String("freq"))
-            sensor.Type = QStringLiteral("FREQ");
-        else if (f[2] == QLatin1String("count"))
-            sensor.Type = QStringLiteral("COUNT");
-        else if (f[2] == QLatin1String("time"))
-            sensor.Type = QStringLiteral("TIME");
+        if (const DigitalTypeCode* type = DigitalTypeOfFileWord(f[2]))
+            sensor.Type = QString::fromLatin1(type->type);
         SetCoefficients(sensor, f, 3);
         SetChannels(sensor, f[7]);
     }
@@ -129,9 +127,9 @@ const SensorDef* FindSensor(const LoggerConfig& cfg, const QString& name) {
 }
 
 std::optional<int> SensorRangeIndex(const SensorDef& sensor) {
-    for (int i = 0; i < int(std::size(kRangeTexts)); ++i) {
-        if (sensor.Range == QLatin1String(kRangeTexts[i]))
-            return i;
+    for (int code = 1; code <= kAnalogRangeCodes; ++code) {
+        if (sensor.Range == RangeTextInFile(code))
+            return code - 1;
     }
     return std::nullopt;
 }
@@ -140,7 +138,7 @@ std::optional<QString> SensorRangeValue(const SensorDef& sensor) {
     const std::optional<int> index = SensorRangeIndex(sensor);
     if (!index)
         return std::nullopt;
-    return QString::fromLatin1(kRangeValues[*index]);
+    return AnalogRangeOfCode(*index + 1);
 }
 
 bool SensorIsUnipolar(const SensorDef& sensor) {

@@ -2,6 +2,7 @@
 
 #include "clockoffset.h"
 #include "cnumbers.h"
+#include "configfields.h"
 
 #include <optional>
 
@@ -53,24 +54,95 @@ ReportTable KeyValues(std::vector<std::pair<QString, QString>> rows) {
     return t;
 }
 
+// How a setting's value reads in the report.
+enum class Reads { AsHeld, YesNo, Clock };
+
+// A row of the System or Modem table: its label, the line of its field, and
+// the unit after the value. A secret field reads kMaskedSecret when set.
+struct SettingRow {
+    const char* label;
+    LineKind line;
+    const char* unit = "";
+    Reads reads = Reads::AsHeld;
+};
+
+QString SettingValue(const LoggerConfig& cfg, const SettingRow& row) {
+    const ConfigField& field = LineOf(row.line).fields.front();
+    if (field.secret)
+        return Secret(FieldModelText(field, cfg, 0));
+    switch (row.reads) {
+    case Reads::YesNo:
+        return YesNo(*std::get<const int32_t*>(field.value(cfg, 0)));
+    case Reads::Clock: {
+        const ModemSettings& m = *std::get<const ModemSettings*>(field.value(cfg, 0));
+        return QStringLiteral("%1:%2")
+            .arg(m.ModemOnTimeHour, 2, 10, QLatin1Char('0'))
+            .arg(m.ModemOnTimeMinute, 2, 10, QLatin1Char('0'));
+    }
+    case Reads::AsHeld:
+        break;
+    }
+    return FieldModelText(field, cfg, 0) + QLatin1String(row.unit);
+}
+
+template <size_t N> ReportTable Settings(const LoggerConfig& cfg, const SettingRow (&rows)[N]) {
+    std::vector<std::pair<QString, QString>> values;
+    for (const SettingRow& row : rows)
+        values.push_back({QString::fromUtf8(row.label), SettingValue(cfg, row)});
+    return KeyValues(std::move(values));
+}
+
+using L = LineKind;
+
+const SettingRow kSystemRows[] = {
+    {"Name", L::Name},
+    {"Measuring interval", L::MeasInterval, " s"},
+    {"Measuring delay", L::MeasDelay, " s"},
+    {"Logging interval", L::LogInterval, " s"},
+    {"Report interval", L::RepInterval, " s"},
+    {"Reference voltage", L::Vref, " mV"},
+    {"Serial port 1", L::Serial1, " bps"},
+    {"Serial port 2", L::Serial2, " bps"},
+    {"Data format", L::DataFormat},
+    {"RS485", L::RS485, "", Reads::YesNo},
+    {"RS485 address", L::RS485Address},
+    {"Early-warning system", L::EwsState, "", Reads::YesNo},
+};
+
+const SettingRow kEarlyWarningRows[] = {
+    {"Early-warning system", L::EwsState, "", Reads::YesNo},
+};
+
+const SettingRow kModemRows[] = {
+    {"Modem interval", L::ModemInterval, " h"},
+    {"Switched on at", L::ModemOnTime, "", Reads::Clock},
+    {"On for", L::ModemOnDuration, " min"},
+    {"SIM PIN", L::ModemPIN},
+    {"Transfer", L::Ftp},
+    {"APN", L::APN},
+    {"APN user", L::UserNameApn},
+    {"APN password", L::PasswordApn},
+    {"Server (IP)", L::IP},
+    {"User name", L::UserName},
+    {"Password", L::Password},
+    {"E-mail from", L::EmailFrom},
+    {"E-mail to", L::EmailTo},
+    {"Time server", L::TimeServer},
+    {"Time zone", L::TimeZone, " h"},
+    {"SMS centre", L::SmsCenter},
+    {"Connect address", L::IPConnect},
+    {"Configuration address", L::IPConfig},
+    {"Configuration user", L::UserNameConfig},
+    {"Configuration password", L::PasswordConfig},
+};
+
 ReportSection System(const LoggerConfig& cfg) {
-    const SystemSettings& s = cfg.System;
-    const auto seconds = [](int64_t v) { return QString::number(v) + QStringLiteral(" s"); };
-    return {QStringLiteral("System"),
-            {KeyValues({
-                {QStringLiteral("Name"), s.Name},
-                {QStringLiteral("Measuring interval"), seconds(s.MeasInterval)},
-                {QStringLiteral("Measuring delay"), seconds(s.MeasDelay)},
-                {QStringLiteral("Logging interval"), seconds(s.LogInterval)},
-                {QStringLiteral("Report interval"), seconds(s.RepInterval)},
-                {QStringLiteral("Reference voltage"), Number(s.Vref) + QStringLiteral(" mV")},
-                {QStringLiteral("Serial port 1"), s.Serial1 + QStringLiteral(" bps")},
-                {QStringLiteral("Serial port 2"), s.Serial2 + QStringLiteral(" bps")},
-                {QStringLiteral("Data format"), s.DataFormat},
-                {QStringLiteral("RS485"), YesNo(s.RS485)},
-                {QStringLiteral("RS485 address"), s.RS485Address},
-                {QStringLiteral("Early-warning system"), YesNo(s.EWS)},
-            })}};
+    return {QStringLiteral("System"), {Settings(cfg, kSystemRows)}};
+}
+
+// "AIN3", "OUT12", ...: the where-name of a channel of kind.
+QString Channel(LineKind kind, int index) {
+    return LineWhere(LineOf(kind), index + 1);
 }
 
 ReportTable AnalogTable(const LoggerConfig& cfg) {
@@ -86,8 +158,8 @@ ReportTable AnalogTable(const LoggerConfig& cfg) {
         if (a.Measure != 1)
             continue;
         // AIN1-AIN8 have a fixed 2500 mV range and no polarity of their own.
-        const bool shortForm = i < 8;
-        t.rows.push_back({QStringLiteral("AIN%1").arg(i + 1), a.Sensor,
+        const bool shortForm = i < LineOf(LineKind::AnalogShort).lastChannel;
+        t.rows.push_back({Channel(LineKind::AnalogShort, i), a.Sensor,
                           shortForm ? QString() : a.Polarity,
                           shortForm ? QStringLiteral("2500") : a.Range,
                           shortForm ? QString() : YesNo(a.Ratio), OutputName(a.Output), a.Poly});
@@ -109,7 +181,7 @@ ReportTable DigitalTable(const LoggerConfig& cfg) {
         if (d.Measure != 1)
             continue;
         t.rows.push_back(
-            {QStringLiteral("DIN%1").arg(i + 1), d.Sensor, d.Type, OutputName(d.Output), d.Poly});
+            {Channel(LineKind::Digital, i), d.Sensor, d.Type, OutputName(d.Output), d.Poly});
     }
     return t;
 }
@@ -126,8 +198,8 @@ ReportTable SerialTable(const LoggerConfig& cfg) {
         const SerialInput& s = cfg.Serial[i];
         if (s.Measure != 1)
             continue;
-        t.rows.push_back({QStringLiteral("SIN%1").arg(i + 1), s.Driver, s.Address, s.Com, s.Brate,
-                          s.Bits, s.Parity, s.Stopb});
+        t.rows.push_back({Channel(LineKind::Serial, i), s.Driver, s.Address, s.Com, s.Brate, s.Bits,
+                          s.Parity, s.Stopb});
     }
     return t;
 }
@@ -146,7 +218,7 @@ ReportTable InternalTable(const LoggerConfig& cfg) {
         const QString output = OutputName(n.Output);
         if (output.isEmpty() && Unset(n.Input1) && Unset(n.Input2))
             continue;
-        t.rows.push_back({QStringLiteral("IIN%1").arg(i + 1), n.Alias,
+        t.rows.push_back({Channel(LineKind::Internal, i), n.Alias,
                           Unset(n.Input1) ? QString() : OutputName(n.Input1),
                           Unset(n.Input2) ? QString() : OutputName(n.Input2), output, n.Poly});
     }
@@ -165,7 +237,7 @@ ReportSection Outputs(const LoggerConfig& cfg) {
         const OutputChannel& o = cfg.Outputs[i];
         if (Unset(o.Input))
             continue;
-        QStringList row{QStringLiteral("OUT%1").arg(i + 1),
+        QStringList row{Channel(LineKind::Output, i),
                         o.Alias,
                         o.Input,
                         YesNo(o.Min),
@@ -206,9 +278,8 @@ ReportSection EarlyWarning(const LoggerConfig& cfg) {
         for (int n = 0; n < kSmsNumbers; ++n)
             if (r.T[n] == 1)
                 to << QString::number(n + 1);
-        rules.rows.push_back({QStringLiteral("EWS%1").arg(i + 1), OutputName(r.Input), r.Type,
-                              r.Alarm, r.Units, r.LogInt, r.ModemInt,
-                              to.join(QStringLiteral(", "))});
+        rules.rows.push_back({Channel(LineKind::Rule, i), OutputName(r.Input), r.Type, r.Alarm,
+                              r.Units, r.LogInt, r.ModemInt, to.join(QStringLiteral(", "))});
     }
     ReportTable sms;
     sms.caption = QStringLiteral("SMS numbers");
@@ -217,40 +288,12 @@ ReportSection EarlyWarning(const LoggerConfig& cfg) {
     for (int n = 0; n < kSmsNumbers; ++n)
         if (!cfg.SmsNumber[n].trimmed().isEmpty())
             sms.rows.push_back({QStringLiteral("T%1").arg(n + 1), cfg.SmsNumber[n]});
-    ReportTable state =
-        KeyValues({{QStringLiteral("Early-warning system"), YesNo(cfg.System.EWS)}});
+    ReportTable state = Settings(cfg, kEarlyWarningRows);
     return {QStringLiteral("Early warning"), {state, rules, sms}};
 }
 
 ReportSection Modem(const LoggerConfig& cfg) {
-    const ModemSettings& m = cfg.Modem;
-    return {
-        QStringLiteral("Modem"),
-        {KeyValues({
-            {QStringLiteral("Modem interval"), Number(m.ModemInterval) + QStringLiteral(" h")},
-            {QStringLiteral("Switched on at"),
-             QStringLiteral("%1:%2")
-                 .arg(m.ModemOnTimeHour, 2, 10, QLatin1Char('0'))
-                 .arg(m.ModemOnTimeMinute, 2, 10, QLatin1Char('0'))},
-            {QStringLiteral("On for"), QString::number(m.ModemOnDuration) + QStringLiteral(" min")},
-            {QStringLiteral("SIM PIN"), Secret(m.ModemPIN)},
-            {QStringLiteral("Transfer"), m.ModemMode},
-            {QStringLiteral("APN"), m.APN},
-            {QStringLiteral("APN user"), m.UserNameApn},
-            {QStringLiteral("APN password"), Secret(m.PasswordApn)},
-            {QStringLiteral("Server (IP)"), m.IP},
-            {QStringLiteral("User name"), m.UserName},
-            {QStringLiteral("Password"), Secret(m.Password)},
-            {QStringLiteral("E-mail from"), m.EmailFrom},
-            {QStringLiteral("E-mail to"), m.EmailTo},
-            {QStringLiteral("Time server"), m.TimeServer},
-            {QStringLiteral("Time zone"), QString::number(m.TimeZone) + QStringLiteral(" h")},
-            {QStringLiteral("SMS centre"), m.SmsCenter},
-            {QStringLiteral("Connect address"), m.IPConnect},
-            {QStringLiteral("Configuration address"), m.IPConfig},
-            {QStringLiteral("Configuration user"), m.UserNameConfig},
-            {QStringLiteral("Configuration password"), Secret(m.PasswordConfig)},
-        })}};
+    return {QStringLiteral("Modem"), {Settings(cfg, kModemRows)}};
 }
 
 bool Any(std::initializer_list<QString> texts) {

@@ -12,11 +12,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         corvina::ResetToDefaults(cfg);
         return cfg;
     }();
+    const QByteArrayView text(reinterpret_cast<const char*>(data), qsizetype(size));
     corvina::LoggerConfig cfg = defaults;
-    corvina::ParseConfigScript(
-        cfg, QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    corvina::ParseConfigScript(cfg, text);
+    // The same text again, telling which fields it named.
+    corvina::LoggerConfig named = defaults;
+    const corvina::NamedFieldSink sink = [](const QString&, const QString&) {};
+    corvina::ParseConfigScript(named, text, &sink);
     (void)corvina::EncodeConfigScript(cfg);
-    for (int kind = 35; kind <= 43; ++kind)
+    for (int kind = corvina::kFirstLineKind; kind <= corvina::kLastLineKind; ++kind)
         (void)corvina::BuildScriptLine(cfg, kind, 1);
     return 0;
 }

@@ -156,6 +156,82 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"NoConfigPassword", "cfgPass!", false}),
     CaseName);
 
+// Each setting row reads its own field: every field holds a value no other
+// holds, and each label must show exactly that one.
+TEST(ReportSettings, EachRowShowsItsOwnField) {
+    LoggerConfig cfg;
+    ResetToDefaults(cfg);
+    SystemSettings& s = cfg.System;
+    s.Name = "n-1";
+    s.MeasInterval = 11;
+    s.MeasDelay = 12;
+    s.LogInterval = 13;
+    s.RepInterval = 14;
+    s.Vref = 15.5f;
+    s.Serial1 = "16";
+    s.Serial2 = "17";
+    s.DataFormat = "3";
+    s.RS485 = 1;
+    s.RS485Address = "a-19";
+    ModemSettings& m = cfg.Modem;
+    m.ModemInterval = 2.25f;
+    m.ModemOnTimeHour = 21;
+    m.ModemOnTimeMinute = 2;
+    m.ModemOnDuration = 23;
+    m.ModemMode = "FTP";
+    m.APN = "apn-24";
+    m.UserNameApn = "u-25";
+    m.IP = "ip-26";
+    m.UserName = "u-27";
+    m.EmailFrom = "f-28";
+    m.EmailTo = "t-29";
+    m.TimeServer = "ts-30";
+    m.TimeZone = -3;
+    m.SmsCenter = "c-32";
+    m.IPConnect = "ic-33";
+    m.IPConfig = "ig-34";
+    m.UserNameConfig = "u-35";
+    m.PasswordApn = "secret";
+    const QString md = ReportToMarkdown(BuildConfigReport(cfg, {"f.txt", {}}));
+    const char* const kRows[] = {
+        "| Name | n-1 |",
+        "| Measuring interval | 11 s |",
+        "| Measuring delay | 12 s |",
+        "| Logging interval | 13 s |",
+        "| Report interval | 14 s |",
+        "| Reference voltage | 15.5 mV |",
+        "| Serial port 1 | 16 bps |",
+        "| Serial port 2 | 17 bps |",
+        "| Data format | 3 |",
+        "| RS485 | yes |",
+        "| RS485 address | a-19 |",
+        "| Early-warning system | no |",
+        "| Modem interval | 2.25 h |",
+        "| Switched on at | 21:02 |",
+        "| On for | 23 min |",
+        "| SIM PIN |  |",
+        "| Transfer | FTP |",
+        "| APN | apn-24 |",
+        "| APN user | u-25 |",
+        "| APN password | \u2022\u2022\u2022\u2022 |",
+        "| Server (IP) | ip-26 |",
+        "| User name | u-27 |",
+        "| Password |  |",
+        "| E-mail from | f-28 |",
+        "| E-mail to | t-29 |",
+        "| Time server | ts-30 |",
+        "| Time zone | -3 h |",
+        "| SMS centre | c-32 |",
+        "| Connect address | ic-33 |",
+        "| Configuration address | ig-34 |",
+        "| Configuration user | u-35 |",
+        "| Configuration password |  |",
+    };
+    for (const char* row : kRows)
+        EXPECT_TRUE(md.contains(QString::fromUtf8(row))) << row;
+    EXPECT_FALSE(md.contains("secret"));
+}
+
 // HTML and Markdown come from the same rows: every cell of one is in the other.
 TEST(ReportRender, HtmlHoldsTheSameCellsAsMarkdown) {
     const ConfigReport r = BuildConfigReport(RichConfig(), Source());

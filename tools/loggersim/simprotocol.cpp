@@ -1,5 +1,6 @@
 #include "simprotocol.h"
 
+#include "configfields.h"
 #include "configparser.h"
 #include "simanswers.h"
 
@@ -38,56 +39,22 @@ bool IsUnstored(const SimFaults& faults, const QByteArray& text) {
                        [&](const QByteArray& start) { return text.startsWith(start); });
 }
 
-// Words that begin a configuration line the logger takes. Logger-only keys
-// (SN, Version, SystemOnTime) are reported, never set.
+// Words that begin a configuration line the logger takes: the keys and
+// channel letters of the configuration's lines, and the keys the logger
+// takes that no file carries. Logger-only keys (SN, Version, SystemOnTime)
+// are reported, never set.
 bool IsConfigLine(const QByteArray& text) {
-    static const char* const kKeys[] = {
-        "UserName",
-        "Name",
-        "MeasInterval",
-        "MeasDelay",
-        "LogInterval",
-        "RepInterval",
-        "Vref",
-        "Serial1",
-        "Serial2",
-        "DataFormat",
-        "RS485Address",
-        "RS485",
-        "DisplaySize",
-        "ModemInterval",
-        "ModemOnTime",
-        "ModemOnDuration",
-        "ModemPIN",
-        "ModemNumber",
-        "APN",
-        "IP",
-        "Password",
-        "EmailFrom",
-        "EmailTo",
-        "TimeServer",
-        "TimeZone",
-        "Ftp",
-        "Time",
-        "Date",
-        "EWS",
-        "SmsCenter",
-        "SmsNumber",
-        "IPConnect",
-        "IPConfig",
-        "UserNameConfig",
-        "PasswordConfig",
-        "UserNameApn",
-        "PasswordApn",
-    };
+    static const char* const kLoggerKeys[] = {"DisplaySize", "Time", "Date"};
     const qsizetype blank = text.indexOf(' ');
     if (blank <= 0)
         return false;
-    const QByteArrayView word(text.constData(), blank);
-    if (word.size() == 1)
-        return QByteArrayView("adisoep").contains(word.front());
-    for (const char* key : kKeys) {
-        if (word == QByteArrayView(key))
+    const QLatin1String word(text.constData(), blank);
+    for (const ConfigLine& line : ConfigLines()) {
+        if (line.shape != LineShape::Fixed && word == QLatin1String(line.text))
+            return true;
+    }
+    for (const char* key : kLoggerKeys) {
+        if (word == QLatin1String(key))
             return true;
     }
     return false;
