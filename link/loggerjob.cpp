@@ -70,6 +70,52 @@ private:
     QString m_DeviceAtStart;
 };
 
+// Passes everything on to the job's host and remembers the step shown last:
+// while the logger leaves a command unanswered the step gives way to the
+// words of the wait, and comes back once the logger answers.
+class CWaitingHost : public CJobHost {
+public:
+    CWaitingHost(CJobHost& host, const QString& port) : m_Host(host), m_Port(port) {}
+
+    void SetProgress(int percent) override { m_Host.SetProgress(percent); }
+    void ShowError(const QString& caption, const QString& text) override {
+        m_Host.ShowError(caption, text);
+    }
+    QDateTime LocalTime() override { return m_Host.LocalTime(); }
+    void ShowLine(int line, int total) override { m_Host.ShowLine(line, total); }
+    void ShowStep(const QString& text) override {
+        m_Step = text;
+        m_Host.ShowStep(text);
+    }
+    bool ContinueWithoutBackup(JobKind kind) override { return m_Host.ContinueWithoutBackup(kind); }
+
+    void ShowSilence(int seconds) {
+        if (seconds > 0)
+            m_Host.ShowStep(AnswerWaitText(m_Port, seconds));
+        else if (!m_Step.isEmpty())
+            m_Host.ShowStep(m_Step);
+    }
+
+private:
+    CJobHost& m_Host;
+    QString m_Port;
+    QString m_Step;
+};
+
+// Reports the exchange's waits to host for as long as it lives.
+class CSilenceReport {
+public:
+    CSilenceReport(CCommandExchange& exchange, CWaitingHost& host) : m_Exchange(exchange) {
+        m_Exchange.SetAnswerWaitReport([&host](int seconds) { host.ShowSilence(seconds); });
+    }
+    ~CSilenceReport() { m_Exchange.SetAnswerWaitReport({}); }
+    CSilenceReport(const CSilenceReport&) = delete;
+    CSilenceReport& operator=(const CSilenceReport&) = delete;
+
+private:
+    CCommandExchange& m_Exchange;
+};
+
 QString LoggerName(const QString& sn) {
     return sn.isEmpty() ? QStringLiteral("the logger") : QStringLiteral("logger %1").arg(sn);
 }
@@ -255,7 +301,11 @@ JobOutcome RunLoggerJob(const JobSettings& settings, CJobHost& host, CCommandExc
     outcome.kind = settings.kind;
     outcome.port = settings.config.Link.PortName;
     outcome.speed = settings.config.Link.PortSpeed;
-    RunJobSteps(settings, host, exchange, log, outcome);
+    {
+        CWaitingHost waiting(host, outcome.port);
+        const CSilenceReport silence(exchange, waiting);
+        RunJobSteps(settings, waiting, exchange, log, outcome);
+    }
     if (settings.summaryInLog && log && log->IsOpen()) {
         log->Note(JobSummary(outcome));
         log->Flush();

@@ -19,6 +19,10 @@
 //     failed or was stopped is never read back.
 //   - A job stopped through the exchange's abandon flag ends with stopped set
 //     and shows no further message.
+//   - While the logger leaves a command unanswered for a second or more, the
+//     host's step reads "Waiting for the logger on COM7: no answer for 3 s"
+//     (counting up, see CAnswerWait); the step before comes back once the
+//     logger answers.
 //   - The observer, when set, is called with the outcome at the very end, on
 //     the job's own thread (a station history hooks in here).
 #pragma once
