@@ -43,6 +43,7 @@ private Q_SLOTS:
     void theLinkPanelShowsTheJobAndStopEndsIt();
     void aClickWhileBusySaysWhy();
     void aSilentLoggerIsShownWaiting();
+    void findLoggerSpeedOffersTheBitRateThatAnswers();
 
 private:
     CConfigFormView* Form() const {
@@ -258,6 +259,36 @@ void TestProgramJobs::aSilentLoggerIsShownWaiting() {
     QCOMPARE(m_fx->messages.size(), size_t(1));
     QVERIFY2(Status().startsWith("Retrieved the configuration of logger 12340612 from COM7."),
              qPrintable(Status()));
+}
+
+// Logger > Find Logger Speed against a logger at 2400 bit/s on a line that
+// garbles every other bit rate: only the handshake goes out, and the bit rate
+// that answered is offered and selected.
+void TestProgramJobs::findLoggerSpeedOffersTheBitRateThatAnswers() {
+    m_sim.SetFaults({.checkSpeed = true});
+    m_sim.SetLineSpeed(2400);
+    QCOMPARE(theConfig.Link.PortSpeed, QStringLiteral("115200"));
+    m_fx->answers.push_back(QMessageBox::Yes);
+    m_fx->Frame()->CommandAction(ID_LOGGER_FIND_SPEED)->trigger();
+    QCOMPARE(Status(), QStringLiteral("Finding the bit rate of the logger on COM7..."));
+    // The port is taken meanwhile: a task says why it cannot start.
+    Button(Form()->LinkIds().retrieve)->click();
+    QVERIFY2(Status().contains("wait for its end"), qPrintable(Status()));
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_fx->questions.size(), size_t(1), 60000);
+    QCOMPARE(m_fx->questions[0].text,
+             QStringLiteral("The logger on COM7 answers at 2400 bit/s.\nSelect 2400 bit/s?"));
+    QCOMPARE(Status(), QStringLiteral("The logger on COM7 answers at 2400 bit/s."));
+    QCOMPARE(theConfig.Link.PortSpeed, QStringLiteral("2400"));
+    QCOMPARE(Form()->Item<QComboBox>(IDC_SPEED)->currentText(), QStringLiteral("2400"));
+    QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 5000);
+    QVERIFY(m_fx->messages.empty());
+
+    const QList<QByteArray> wire = m_sim.ReceivedCommands();
+    for (const QByteArray& command : wire)
+        QVERIFY2(command == "\r" || command == "Exit\r" || command == "Service\r",
+                 command.constData());
+    QCOMPARE(wire.mid(wire.size() - 4), (QList<QByteArray>{"\r", "Exit\r", "Service\r", "Exit\r"}));
 }
 
 } // namespace corvina
