@@ -356,6 +356,9 @@ JobOutcome RunLoggerJob(const JobSettings& settings, CJobHost& host, CCommandExc
     outcome.kind = settings.kind;
     outcome.port = settings.config.Link.PortName;
     outcome.speed = settings.config.Link.PortSpeed;
+    // What a network port learns of its answer times serves the job's later
+    // steps, not the next job.
+    exchange.Port().ForgetNetworkTiming();
     {
         CWaitingHost waiting(host, outcome.port);
         const CSilenceReport silence(exchange, waiting);

@@ -129,6 +129,8 @@ void CSerialPort::OpenNetwork(const QString& url, const detail::LineSettings& se
         m_pNetwork.reset();
         TraceAndThrow("CSerialPort::Open, Failed to open the comms port, Error:%d\n", error, url);
     }
+    if (m_LearntUrl == url)
+        m_pNetwork->SeedAnswerTime(m_nLearntAnswerMs);
     m_Timeouts = SerialTimeouts{};
     if (const uint32_t error = m_pNetwork->ApplyLineSettings(settings)) {
         TraceAndThrow("CSerialPort::SetState, Failed in call to SetCommState, Error:%d\n", error,
@@ -144,12 +146,25 @@ int CSerialPort::NetworkRoundTripMs() const {
     return m_pNetwork ? m_pNetwork->RoundTripMs() : 0;
 }
 
+int CSerialPort::NetworkAnswerDelayMs() const {
+    return m_pNetwork ? m_pNetwork->AnswerDelayMs() : 0;
+}
+
+void CSerialPort::ForgetNetworkTiming() {
+    m_nLearntAnswerMs = -1;
+    m_LearntUrl.clear();
+}
+
 QString CSerialPort::FailureDevice() const {
     return NetworkUrl();
 }
 
 void CSerialPort::Close() {
     if (m_pNetwork) {
+        if (m_pNetwork->AnswerTimeMs() >= 0) {
+            m_nLearntAnswerMs = m_pNetwork->AnswerTimeMs();
+            m_LearntUrl = m_pNetwork->Url().Url;
+        }
         m_pNetwork.reset();
         return;
     }
@@ -182,7 +197,7 @@ uint32_t CSerialPort::ReadEx(void* buf, uint32_t n) {
     // An answer over the network comes a round trip later than over a
     // cable; a serial device keeps its time-outs exactly.
     if (totalMs != 0 && m_pNetwork) {
-        totalMs += uint64_t(m_pNetwork->RoundTripMs());
+        totalMs += uint64_t(m_pNetwork->AnswerDelayMs());
     }
     const auto totalDeadline = start + std::chrono::milliseconds(totalMs);
     const auto interval = std::chrono::milliseconds(m_Timeouts.ReadIntervalTimeout);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <thread>
 
@@ -323,5 +324,53 @@ INSTANTIATE_TEST_SUITE_P(Messages, NetworkJobTest, testing::Values(false, true),
                          [](const auto& info) {
                              return std::string(info.param ? "HeldForOneMessage" : "ShownAtOnce");
                          });
+
+// Answers that come 600 ms late over a connection that answers at once: the
+// first answer teaches the line how late they come, and every later wait
+// for an answer is extended by that, so that a command whose reads would
+// give up after 350 ms is not repeated. The time learnt is kept when the
+// port reopens within a job, and forgotten for the next job.
+TEST_F(NetworkTaskTest, WaitsGrowByTheAnswerTimeMeasuredDuringTheJob) {
+    m_Sim.SetFaults({.delayMs = 600});
+    CSerialPort port;
+    CCommandExchange exchange(port);
+    const QString name = QStringLiteral("COM%1").arg(kRfc2217Port);
+    // The server takes a moment to let go of the last client, as the send's
+    // pause before its second phase allows for.
+    const auto reopen = [&] {
+        for (int tries = 0;; ++tries) {
+            try {
+                exchange.OpenTaskPort(name, QStringLiteral("115200"));
+                return;
+            } catch (const CSerialException& e) {
+                if (e.m_dwError != EBUSY || tries == 50)
+                    throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+    };
+    reopen();
+    EXPECT_LT(port.NetworkAnswerDelayMs(), 300); // the connection's round trip
+    ASSERT_EQ(exchange.SendAndWait("Service\r", "Service mode started", 10), kResultOk);
+    EXPECT_GE(port.NetworkAnswerDelayMs(), 600);
+    EXPECT_LT(port.NetworkAnswerDelayMs(), 1500);
+
+    // Three reads of 100 ms: too short for a 600 ms answer without the time
+    // learnt.
+    EXPECT_EQ(exchange.SendAndWait("SaveConfig\r", "OK", 2), kResultOk);
+    EXPECT_EQ(Wire().count("SaveConfig\r"), 1);
+
+    port.Close();
+    reopen();
+    EXPECT_GE(port.NetworkAnswerDelayMs(), 600);
+    EXPECT_EQ(exchange.SendAndWait("SaveConfig\r", "OK", 2), kResultOk);
+    EXPECT_EQ(Wire().count("SaveConfig\r"), 2);
+
+    port.Close();
+    port.ForgetNetworkTiming();
+    reopen();
+    EXPECT_LT(port.NetworkAnswerDelayMs(), 300);
+    port.Close();
+}
 
 } // namespace
