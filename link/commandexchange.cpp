@@ -82,10 +82,12 @@ void CCommandExchange::OpenTaskPort(int port, uint32_t baud) {
 int CCommandExchange::SendAndWait(QByteArrayView command, QByteArrayView expected, int readLimit) {
     int extraMs = 0;
     bool answered = false;
+    CAnswerWait wait(m_WaitReport);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         int reads = 0;
         m_Port.PurgeReceiveBuffer();
         m_Port.WriteEx(command.data(), uint32_t(command.size()));
+        wait.Sent();
         if (m_pLog)
             m_pLog->Command(command);
         QByteArray heard; // only kept for the log
@@ -95,6 +97,7 @@ int CCommandExchange::SendAndWait(QByteArrayView command, QByteArrayView expecte
             Sleep(kReadGapMs);
             char chunk[kReadChunkBytes] = {};
             const uint32_t got = m_Port.ReadEx(chunk, sizeof chunk);
+            wait.Read(got);
             if (got > 0)
                 answered = true;
             if (got >= sizeof chunk)

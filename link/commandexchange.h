@@ -8,6 +8,7 @@
 // values, and the program and the command-line tool never use others.
 #pragma once
 
+#include "answerwait.h"
 #include "serialport.h"
 
 #include <QByteArray>
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace corvina {
 
@@ -92,6 +94,9 @@ public:
     // While set, every opening of the port, every command written and every
     // attempt's answer (the bytes as read, before any is dropped) go to log.
     void SetSessionLog(CSessionLog* log) { m_pLog = log; }
+    // While set, SendAndWait reports how long the logger leaves each command
+    // unanswered (see CAnswerWait), on the exchange's thread.
+    void SetAnswerWaitReport(AnswerWaitReport report) { m_WaitReport = std::move(report); }
 
     // Opens the port the link settings name: PortName without its first three
     // characters ("COM") and PortSpeed, each read as a decimal number (leading
@@ -132,6 +137,7 @@ private:
     CReceiveBuffer m_Buffer;
     const std::atomic<bool>* m_pAbandon = nullptr;
     CSessionLog* m_pLog = nullptr;
+    AnswerWaitReport m_WaitReport;
     ExchangeStatistics m_Stats;
 };
 

@@ -2,12 +2,16 @@
 
 #include "activity.h"
 #include "configbackup.h"
+#include "networkurl.h"
 #include "portmap.h"
 #include "sessionlog.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <utility>
 
 namespace corvina {
 
@@ -20,6 +24,11 @@ QString PresentDevice(const QString& port) {
         return {};
     const QString target = QFileInfo(device).canonicalFilePath();
     return target.isEmpty() ? device : target;
+}
+
+// A device server that hung up on the job (an orderly close or a reset).
+bool IsNetworkClosure(uint32_t error) {
+    return error == kNetClosedByServer || error == ECONNRESET || error == EPIPE;
 }
 
 // The result whose message text starts with, or 0.
@@ -41,7 +50,51 @@ public:
 
     void SetProgress(int percent) override { m_Host.SetProgress(percent); }
     QDateTime LocalTime() override { return m_Host.LocalTime(); }
+    void NotePortFailure(uint32_t error, const QString& device) override {
+        m_nPortError = error;
+        m_FailedDevice = device;
+    }
     void ShowError(const QString& caption, const QString& given) override {
+        // A send's connection closed by a device server is told with the
+        // line it got to, known once the send has returned (SendFailed);
+        // the messages after it wait with it, in their order.
+        if (!m_Deferred.empty() ||
+            (m_Task == LoggerTaskKind::Send && IsNetworkClosure(m_nPortError) &&
+             LooksLikeNetworkUrl(m_FailedDevice))) {
+            m_Deferred.emplace_back(caption, given);
+            return;
+        }
+        Pass(caption, given);
+    }
+    void ShowLine(int line, int total) override {
+        m_Host.ShowStep(QStringLiteral("Sending line %1 of %2").arg(line).arg(total));
+    }
+
+    // The send returned with sent: its deferred messages, the cause with the
+    // line counts as their second line.
+    void SendFailed(const TaskOutcome& sent) {
+        JobFailureFacts facts;
+        facts.port = m_Job.port;
+        facts.speed = m_Job.speed;
+        facts.result = sent.result;
+        facts.deviceAtStart = m_DeviceAtStart;
+        facts.portError = m_nPortError;
+        facts.failedDevice = m_FailedDevice;
+        facts.lastLineAcknowledged = sent.lastLineAcknowledged;
+        facts.linesTotal = sent.linesTotal;
+        const QString cause = JobFailureCause(facts);
+        for (const auto& [caption, given] : std::exchange(m_Deferred, {})) {
+            const bool failure = caption == QLatin1String(kErrorCaption) && !cause.isEmpty();
+            Pass(caption, failure
+                              ? given.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n') + cause
+                              : given);
+        }
+    }
+
+    std::vector<std::pair<QString, QString>> held;
+
+private:
+    void Pass(const QString& caption, const QString& given) {
         QString text = given;
         if (caption == QLatin1String(kErrorCaption)) {
             const int result = ResultOfMessage(m_Task, given);
@@ -56,18 +109,64 @@ public:
         else
             m_Host.ShowError(caption, text);
     }
-    void ShowLine(int line, int total) override {
-        m_Host.ShowStep(QStringLiteral("Sending line %1 of %2").arg(line).arg(total));
-    }
 
-    std::vector<std::pair<QString, QString>> held;
-
-private:
     CJobHost& m_Host;
     bool m_bHold;
     const JobOutcome& m_Job;
     LoggerTaskKind m_Task;
     QString m_DeviceAtStart;
+    uint32_t m_nPortError = 0;
+    QString m_FailedDevice;
+    std::vector<std::pair<QString, QString>> m_Deferred;
+};
+
+// Passes everything on to the job's host and remembers the step shown last:
+// while the logger leaves a command unanswered the step gives way to the
+// words of the wait, and comes back once the logger answers.
+class CWaitingHost : public CJobHost {
+public:
+    CWaitingHost(CJobHost& host, const QString& port) : m_Host(host), m_Port(port) {}
+
+    void SetProgress(int percent) override { m_Host.SetProgress(percent); }
+    void ShowError(const QString& caption, const QString& text) override {
+        m_Host.ShowError(caption, text);
+    }
+    QDateTime LocalTime() override { return m_Host.LocalTime(); }
+    void ShowLine(int line, int total) override { m_Host.ShowLine(line, total); }
+    void NotePortFailure(uint32_t error, const QString& device) override {
+        m_Host.NotePortFailure(error, device);
+    }
+    void ShowStep(const QString& text) override {
+        m_Step = text;
+        m_Host.ShowStep(text);
+    }
+    bool ContinueWithoutBackup(JobKind kind) override { return m_Host.ContinueWithoutBackup(kind); }
+
+    void ShowSilence(int seconds) {
+        if (seconds > 0)
+            m_Host.ShowStep(AnswerWaitText(m_Port, seconds));
+        else if (!m_Step.isEmpty())
+            m_Host.ShowStep(m_Step);
+    }
+
+private:
+    CJobHost& m_Host;
+    QString m_Port;
+    QString m_Step;
+};
+
+// Reports the exchange's waits to host for as long as it lives.
+class CSilenceReport {
+public:
+    CSilenceReport(CCommandExchange& exchange, CWaitingHost& host) : m_Exchange(exchange) {
+        m_Exchange.SetAnswerWaitReport([&host](int seconds) { host.ShowSilence(seconds); });
+    }
+    ~CSilenceReport() { m_Exchange.SetAnswerWaitReport({}); }
+    CSilenceReport(const CSilenceReport&) = delete;
+    CSilenceReport& operator=(const CSilenceReport&) = delete;
+
+private:
+    CCommandExchange& m_Exchange;
 };
 
 QString LoggerName(const QString& sn) {
@@ -183,6 +282,8 @@ void RunJobSteps(const JobSettings& settings, CJobHost& host, CCommandExchange& 
         task, settings.config, stepHost, exchange, log,
         settings.kind == JobKind::Compare ? QStringLiteral("compare") : QString(), outcome.task);
     const TaskOutcome& done = outcome.taskOutcome;
+    if (settings.kind == JobKind::Send)
+        stepHost.SendFailed(done);
     if (done.result < 0) {
         outcome.stopped = true;
         outcome.heldMessages = std::move(stepHost.held);
@@ -270,7 +371,14 @@ JobOutcome RunLoggerJob(const JobSettings& settings, CJobHost& host, CCommandExc
     outcome.kind = settings.kind;
     outcome.port = settings.config.Link.PortName;
     outcome.speed = settings.config.Link.PortSpeed;
-    RunJobSteps(settings, host, exchange, log, outcome);
+    // What a network port learns of its answer times serves the job's later
+    // steps, not the next job.
+    exchange.Port().ForgetNetworkTiming();
+    {
+        CWaitingHost waiting(host, outcome.port);
+        const CSilenceReport silence(exchange, waiting);
+        RunJobSteps(settings, waiting, exchange, log, outcome);
+    }
     if (settings.summaryInLog && log && log->IsOpen()) {
         log->Note(JobSummary(outcome));
         log->Flush();
@@ -278,6 +386,21 @@ JobOutcome RunLoggerJob(const JobSettings& settings, CJobHost& host, CCommandExc
     if (settings.observer)
         settings.observer(outcome);
     return outcome;
+}
+
+QString JobFailureCause(const JobFailureFacts& facts) {
+    if (facts.portError == 0 || !LooksLikeNetworkUrl(facts.failedDevice))
+        return JobFailureCause(facts.port, facts.speed, facts.result, facts.deviceAtStart);
+    QString cause = NetworkFailureCause(facts.portError, facts.failedDevice);
+    if (!IsNetworkClosure(facts.portError) || facts.linesTotal <= 0 ||
+        !cause.endsWith(QLatin1Char('.')))
+        return cause;
+    cause.chop(1);
+    if (facts.lastLineAcknowledged > 0)
+        return cause + QStringLiteral(" after line %1 of %2.")
+                           .arg(facts.lastLineAcknowledged)
+                           .arg(facts.linesTotal);
+    return cause + QStringLiteral(" before the logger took any line.");
 }
 
 QString JobFailureCause(const QString& port, const QString& speed, int result,

@@ -20,6 +20,10 @@
 //     failed or was stopped is never read back.
 //   - A job stopped through the exchange's abandon flag ends with stopped set
 //     and shows no further message.
+//   - While the logger leaves a command unanswered for a second or more, the
+//     host's step reads "Waiting for the logger on COM7: no answer for 3 s"
+//     (counting up, see CAnswerWait); the step before comes back once the
+//     logger answers.
 //   - The observer, when set, is called with the outcome at the very end, on
 //     the job's own thread (a station history hooks in here).
 #pragma once
@@ -170,10 +174,31 @@ QString JobSummary(const JobOutcome& outcome);
 // configuration before the send was backed up.
 QString SendFailureText(const JobOutcome& outcome);
 
+// What the job knows of a failed step.
+struct JobFailureFacts {
+    QString port;
+    QString speed;
+    int result = kResultOk; // the step's result
+    // The device behind the port when the job started, empty when there was
+    // none (a device gone since was unplugged).
+    QString deviceAtStart;
+    // The port failure that ended the step: its error code and its device
+    // (a URL for a network port); 0 and empty when none.
+    uint32_t portError = 0;
+    QString failedDevice;
+    // A send: the last line the logger acknowledged (0: none) of how many;
+    // linesTotal is 0 for the other steps.
+    int lastLineAcknowledged = 0;
+    int linesTotal = 0;
+};
+
 // The second line of a failed step's message: what the program knows of the
-// cause on port at speed, empty when it knows nothing more. result is the
-// step's result; deviceAtStart is the device behind the port when the job
-// started, empty when there was none (a device gone since was unplugged).
+// cause, empty when it knows nothing more. A network port names the device
+// server and what went wrong there; a send whose connection the server closed
+// also says after which line ("The device server at 10.0.0.5:4001 closed the
+// connection after line 37 of 170.").
+QString JobFailureCause(const JobFailureFacts& facts);
+// The same for a step that failed on port at speed without a port failure.
 QString JobFailureCause(const QString& port, const QString& speed, int result,
                         const QString& deviceAtStart);
 

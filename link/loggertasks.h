@@ -64,6 +64,13 @@ public:
         (void)line;
         (void)total;
     }
+
+    // The port failed with error on device (a URL for a network port); the
+    // result's message follows. Must not block.
+    virtual void NotePortFailure(uint32_t error, const QString& device) {
+        (void)error;
+        (void)device;
+    }
 };
 
 struct TaskOutcome {

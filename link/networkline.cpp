@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <netdb.h>
@@ -13,6 +15,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace corvina::detail {
@@ -28,6 +31,13 @@ constexpr auto kAnswerTimeout = std::chrono::seconds(5);
 // What a server sends in this time after the connection (a greeting, its
 // Telnet offers, or why it hangs up) is read before the line is used.
 constexpr int64_t kGreetingMicroseconds = 100'000;
+
+// The wall clock in nanoseconds: the clock of the kernel's receive stamps.
+int64_t RealtimeNs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
 
 int64_t MicrosecondsUntil(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::microseconds>(deadline - Clock::now());
@@ -129,6 +139,9 @@ uint32_t CNetworkLine::Open(const NetworkPortUrl& url, std::unique_ptr<CNetworkL
     // to fill a segment would only add delay.
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    // Each received segment carries the time it arrived, so that the time
+    // to an answer is known also when it is read later.
+    ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
 
     std::unique_ptr<CNetworkLine> opened(new CNetworkLine);
     opened->m_nSocket = fd;
@@ -210,7 +223,14 @@ uint32_t CNetworkLine::Pump(int64_t waitMicroseconds, bool& closed) {
     if (revents == 0)
         return 0;
     char chunk[4096];
-    const ssize_t rc = ::recv(m_nSocket, chunk, sizeof chunk, 0);
+    iovec io{chunk, sizeof chunk};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t rc = ::recvmsg(m_nSocket, &msg, 0);
     if (rc == 0) {
         closed = true;
         return 0;
@@ -220,15 +240,48 @@ uint32_t CNetworkLine::Pump(int64_t waitMicroseconds, bool& closed) {
             return 0;
         return uint32_t(errno);
     }
+    int64_t arrivedNs = -1;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec ts{};
+            std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+            arrivedNs = int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+        }
+    }
+    if (arrivedNs < 0)
+        arrivedNs = RealtimeNs();
+    const qsizetype before = m_Pending.size();
     if (m_Url.Kind == NetworkPortKind::Rfc2217) {
         m_Codec.Feed(QByteArrayView(chunk, rc), m_Pending);
+        if (m_Pending.size() > before)
+            NoteDataArrived(arrivedNs);
         const QByteArray replies = m_Codec.TakeReplies();
         if (!replies.isEmpty())
             return SendAll(replies);
     } else {
         m_Pending.append(chunk, rc);
+        NoteDataArrived(arrivedNs);
     }
     return 0;
+}
+
+void CNetworkLine::NoteDataArrived(int64_t arrivedNs) {
+    // Bytes stamped before the write are the tail of an earlier answer.
+    if (!m_bAwaitingAnswer || arrivedNs < m_nWrittenNs)
+        return;
+    m_bAwaitingAnswer = false;
+    const int64_t ms = (arrivedNs - m_nWrittenNs + 999'999) / 1'000'000;
+    // Longer than a connection may take is no link's delay but a step of
+    // the wall clock.
+    if (ms > std::chrono::milliseconds(kConnectTimeout).count())
+        return;
+    if (m_nAnswerTimeMs < 0 || ms < m_nAnswerTimeMs)
+        m_nAnswerTimeMs = int(ms);
+}
+
+void CNetworkLine::SeedAnswerTime(int ms) {
+    if (ms >= 0 && (m_nAnswerTimeMs < 0 || ms < m_nAnswerTimeMs))
+        m_nAnswerTimeMs = ms;
 }
 
 uint32_t CNetworkLine::SendAll(const QByteArray& bytes) {
@@ -351,11 +404,18 @@ uint32_t CNetworkLine::Write(const void* buf, uint32_t n, int64_t /*waitMicrosec
                              uint32_t& put) {
     put = 0;
     const QByteArrayView data(static_cast<const char*>(buf), n);
+    // Stamped before the bytes leave: an answer cannot come earlier.
+    const int64_t writtenNs = RealtimeNs();
     const uint32_t error =
         SendAll(m_Url.Kind == NetworkPortKind::Rfc2217 ? CTelnetCodec::EscapeData(data)
                                                        : data.toByteArray());
-    if (error == 0)
+    if (error == 0) {
         put = n;
+        if (n > 0) {
+            m_nWrittenNs = writtenNs;
+            m_bAwaitingAnswer = true;
+        }
+    }
     return error;
 }
 

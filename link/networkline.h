@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -46,6 +47,17 @@ public:
     // settings), in milliseconds.
     int RoundTripMs() const override { return m_nRoundTripMs; }
     QString NetworkUrl() const override { return m_Url.Url; }
+    // The smallest time from a write to the first data byte after it that
+    // the kernel saw arrive, in milliseconds (rounded up); -1 while none was
+    // measured. It includes what the connection cannot see: the server's
+    // serial side and its buffering.
+    int AnswerTimeMs() const override { return m_nAnswerTimeMs; }
+    // Starts from an answer time measured on an earlier connection to the
+    // same server; a smaller one measured on this connection replaces it.
+    void SeedAnswerTime(int ms) override;
+    // How much later than over a cable an answer comes: the round trip,
+    // or the answer time when that is longer.
+    int AnswerDelayMs() const override { return std::max(m_nRoundTripMs, m_nAnswerTimeMs); }
     const NetworkPortUrl& Url() const { return m_Url; }
 
 private:
@@ -59,6 +71,8 @@ private:
     uint32_t SendAll(const QByteArray& bytes);
     uint32_t ClassifyHangUp() const;
     void NoteRoundTrip(int64_t microseconds);
+    // Data bytes arrived, the first of them at arrivedNs (CLOCK_REALTIME).
+    void NoteDataArrived(int64_t arrivedNs);
 
     int m_nSocket = -1;
     NetworkPortUrl m_Url;
@@ -67,6 +81,9 @@ private:
     bool m_bFirstBytes = true;
     int m_nRoundTripMs = 0;
     bool m_bRoundTripKnown = false;
+    int m_nAnswerTimeMs = -1;
+    int64_t m_nWrittenNs = 0; // the last write (CLOCK_REALTIME)
+    bool m_bAwaitingAnswer = false;
 };
 
 } // namespace corvina::detail

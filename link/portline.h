@@ -36,6 +36,14 @@ public:
     // The smallest round trip to the other end in milliseconds; 0 where the
     // line has none worth counting.
     virtual int RoundTripMs() const { return 0; }
+    // The smallest time from a write to the first byte of its answer, in
+    // milliseconds; -1 while none was measured or where the line has none.
+    virtual int AnswerTimeMs() const { return -1; }
+    // Starts from an answer time measured on an earlier opening of the same
+    // device; lines without one ignore it.
+    virtual void SeedAnswerTime(int ms) { (void)ms; }
+    // How much later than over a cable an answer comes; 0 for a cable.
+    virtual int AnswerDelayMs() const { return RoundTripMs(); }
     // The URL of a network line; empty for other lines.
     virtual QString NetworkUrl() const { return {}; }
     // The clock the port measures its time-outs on while this line is open;

@@ -318,6 +318,7 @@ TaskOutcome SendThread(const LoggerConfig& start, CTaskHost& host, CCommandExcha
         } catch (const CSerialException& e) {
             result = ResultOfPortFailure(e);
             failure = PortFailureMessage(e);
+            host.NotePortFailure(e.m_dwError, e.m_strDevice);
         }
         if (linesSent && result == kResultOk) {
             outcome.lastSpeed = cfg.System.Serial2;
@@ -326,6 +327,7 @@ TaskOutcome SendThread(const LoggerConfig& start, CTaskHost& host, CCommandExcha
             } catch (const CSerialException& e) {
                 result = ResultOfPortFailure(e);
                 failure = PortFailureMessage(e);
+                host.NotePortFailure(e.m_dwError, e.m_strDevice);
             }
         }
     } catch (const CTaskAbandoned&) {

@@ -152,6 +152,8 @@ void CSerialPort::OpenLine(const QString& device, std::unique_ptr<detail::CPortL
                       device);
     }
     m_pLine = std::move(line);
+    if (m_LearntUrl == device)
+        m_pLine->SeedAnswerTime(m_nLearntAnswerMs);
     m_Timeouts = SerialTimeouts{};
     if (const uint32_t error = m_pLine->ApplyLineSettings(settings)) {
         TraceAndThrow("CSerialPort::SetState, Failed in call to SetCommState, Error:%d\n", error,
@@ -175,12 +177,25 @@ int CSerialPort::NetworkRoundTripMs() const {
     return m_pLine ? m_pLine->RoundTripMs() : 0;
 }
 
+int CSerialPort::NetworkAnswerDelayMs() const {
+    return m_pLine ? m_pLine->AnswerDelayMs() : 0;
+}
+
+void CSerialPort::ForgetNetworkTiming() {
+    m_nLearntAnswerMs = -1;
+    m_LearntUrl.clear();
+}
+
 QString CSerialPort::FailureDevice() const {
     return NetworkUrl();
 }
 
 void CSerialPort::Close() {
     if (m_pLine) {
+        if (m_pLine->AnswerTimeMs() >= 0) {
+            m_nLearntAnswerMs = m_pLine->AnswerTimeMs();
+            m_LearntUrl = m_pLine->NetworkUrl();
+        }
         m_pLine.reset();
         return;
     }
@@ -214,7 +229,7 @@ uint32_t CSerialPort::ReadEx(void* buf, uint32_t n) {
     // An answer over the network comes a round trip later than over a
     // cable; a serial device keeps its time-outs exactly.
     if (totalMs != 0 && m_pLine) {
-        totalMs += uint64_t(m_pLine->RoundTripMs());
+        totalMs += uint64_t(m_pLine->AnswerDelayMs());
     }
     const auto totalDeadline = start + std::chrono::milliseconds(totalMs);
     const auto interval = std::chrono::milliseconds(m_Timeouts.ReadIntervalTimeout);

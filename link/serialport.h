@@ -168,6 +168,15 @@ public:
     // The smallest round trip to the open network port's server in
     // milliseconds; 0 for a serial device.
     int NetworkRoundTripMs() const;
+    // How much later than over a cable the open network port's answers come,
+    // in milliseconds: the round trip measured at the connection, or the
+    // smallest time from a command to the first byte after it when that is
+    // longer. 0 for a serial device. Every read's time-out is extended by it.
+    int NetworkAnswerDelayMs() const;
+    // The answer time learnt on a network port is kept when the port closes
+    // and starts the next connection to the same URL (a job's later steps);
+    // this forgets it (a new job starts from the connection alone).
+    void ForgetNetworkTiming();
 
     // Applies the time-outs to the next transfers (see SerialTimeouts).
     void SetTimeouts(const SerialTimeouts& timeouts);
@@ -198,6 +207,9 @@ private:
     std::unique_ptr<detail::CPortLine> m_pLine; // a network or in-memory line
     CLinkClock* m_pClock = nullptr;
     SerialTimeouts m_Timeouts;
+    // The answer time learnt on the last network connection, and its URL.
+    int m_nLearntAnswerMs = -1;
+    QString m_LearntUrl;
 };
 
 // The program's one port object, closed until a task or the probe opens it.

@@ -45,6 +45,7 @@ int RunTaskBody(LoggerTaskKind task, CCommandExchange& exchange, CTaskHost& host
     } catch (const CSerialException& e) {
         result = ResultOfPortFailure(e);
         failure = PortFailureMessage(e);
+        host.NotePortFailure(e.m_dwError, e.m_strDevice);
     } catch (const CTaskAbandoned&) {
         ReleasePort(exchange);
         return -1;

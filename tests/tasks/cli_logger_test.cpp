@@ -38,14 +38,14 @@ protected:
         m_Sim.SetClock(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7)));
     }
 
-    CliRun Cli(QStringList args) const {
+    CliRun Cli(QStringList args, int timeoutMs = 60000) const {
         for (QString& a : args)
             if (a.startsWith(QLatin1Char('@')))
                 a = Path(a.mid(1));
         QProcess process;
         process.setWorkingDirectory(m_Dir.path());
         process.start(QStringLiteral(CORVINASETUP_CLI), args);
-        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_TRUE(process.waitForFinished(timeoutMs));
         return {process.exitCode(), process.readAllStandardOutput(),
                 process.readAllStandardError()};
     }
@@ -478,5 +478,55 @@ TEST_F(CliLoggerTest, RetrieveToAnUnwritableFileExitsWith73) {
     EXPECT_EQ(run.exitCode, 73);
     EXPECT_TRUE(run.err.startsWith("corvinasetup-cli: ")) << run.err.constData();
 }
+
+// find tries the link panel's bit rates in turn on a line that garbles every
+// other one; each silent bit rate costs the handshake's waits.
+struct FindCase {
+    const char* name;
+    int loggerSpeed; // 0: a logger that never answers
+    int exitCode;
+    const char* out;
+    const char* err;
+};
+
+const FindCase kFindCases[] = {
+    {"At9600", 9600, 0, "9600\n", "the logger on COM7 answers at 9600 bit/s"},
+    {"At115200", 115200, 0, "115200\n", "the logger on COM7 answers at 115200 bit/s"},
+    {"SilentPort", 0, 1, "",
+     "no answer from a logger on COM7 at 1200, 2400, 9600, 19200, 38400, 57600, 115200 bit/s"},
+};
+
+class CliFindTest : public CliLoggerTest, public testing::WithParamInterface<FindCase> {};
+
+TEST_P(CliFindTest, PrintsTheBitRateThatAnswersAfterTheHandshakeAlone) {
+    const FindCase& c = GetParam();
+    if (c.loggerSpeed == 0) {
+        m_Sim.SetFaults({.silent = true});
+    } else {
+        m_Sim.SetFaults({.checkSpeed = true});
+        m_Sim.SetLineSpeed(c.loggerSpeed);
+    }
+    const CliRun run = Cli({"find", "--port", m_Port}, 150000);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.constData();
+    EXPECT_EQ(run.out, QByteArray(c.out));
+    EXPECT_EQ(run.err, "corvinasetup-cli: " + QByteArray(c.err) + '\n');
+    const QList<QByteArray> wire = Wire();
+    ASSERT_FALSE(wire.isEmpty());
+    for (const QByteArray& command : wire)
+        EXPECT_TRUE(command == "\r" || command == "Exit\r" || command == "Service\r")
+            << command.constData();
+    if (c.loggerSpeed == 0) {
+        EXPECT_GE(wire.count("Service\r"), 7); // tried at every bit rate
+    } else {
+        // The logger heard the handshake at its own bit rate, then its end.
+        EXPECT_EQ(wire.mid(wire.size() - 4),
+                  (QList<QByteArray>{"\r", "Exit\r", "Service\r", "Exit\r"}));
+        EXPECT_EQ(m_Sim.ReceivedSpeeds().last(), c.loggerSpeed);
+        EXPECT_FALSE(m_Sim.InServiceMode());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, CliFindTest, testing::ValuesIn(kFindCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "activity.h"
 #include "configbackup.h"
 #include "loggerjob.h"
+#include "networkurl.h"
 #include "portlease.h"
 #include "serialport.h"
 #include "sessionlog.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 using namespace corvina;
@@ -395,6 +397,49 @@ TEST(JobFailureCauseTest, NamesThePortAndWhatIsKnown) {
         EXPECT_EQ(JobFailureCause(QLatin1String(c.port), QStringLiteral("19200"), c.result,
                                   QLatin1String(c.deviceAtStart)),
                   QLatin1String(c.cause));
+    }
+}
+
+// A network port names its device server; a send whose connection the server
+// closed says after which of its lines.
+TEST(JobFailureCauseTest, NamesTheDeviceServerAndTheLineASendGotTo) {
+    struct Case {
+        uint32_t error;
+        const char* device;
+        int lastLine;
+        int linesTotal;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {kNetClosedByServer, "rfc2217://10.0.0.5:4001", 37, 176,
+         "The device server at 10.0.0.5:4001 closed the connection after line 37 of 176."},
+        {ECONNRESET, "tcp://[fe80::1]:4001", 169, 170,
+         "The device server at [fe80::1]:4001 closed the connection after line 169 of 170."},
+        {EPIPE, "rfc2217://10.0.0.5:4001", 0, 170,
+         "The device server at 10.0.0.5:4001 closed the connection before the logger took any "
+         "line."},
+        // Not a send: no lines to count.
+        {kNetClosedByServer, "rfc2217://10.0.0.5:4001", 0, 0,
+         "The device server at 10.0.0.5:4001 closed the connection."},
+        // Another failure of the server keeps its own words.
+        {ECONNREFUSED, "rfc2217://10.0.0.5:4001", 37, 170,
+         "The device server at 10.0.0.5:4001 refused the connection (connection refused): is "
+         "the server running and is this its port?"},
+        // A serial device falls back to what the job knows of its port.
+        {EIO, "/dev/null", 37, 170, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        JobFailureFacts facts;
+        facts.port = QStringLiteral("COM120");
+        facts.speed = QStringLiteral("115200");
+        facts.result = kResultPortFailure;
+        facts.deviceAtStart = QStringLiteral("/dev/null");
+        facts.portError = c.error;
+        facts.failedDevice = QLatin1String(c.device);
+        facts.lastLineAcknowledged = c.lastLine;
+        facts.linesTotal = c.linesTotal;
+        EXPECT_EQ(JobFailureCause(facts), QLatin1String(c.cause));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "tasktestsupport.h"
 
 #include "commandexchange.h"
+#include "loggerjob.h"
 #include "portmap.h"
 #include "ser2netserver.h"
 
@@ -15,6 +16,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <mutex>
 #include <thread>
 
 using namespace corvina;
@@ -250,6 +253,124 @@ TEST_F(NetworkTaskTest, ServerKilledMidSendEndsTheTask) {
 
     StartServer();
     EXPECT_EQ(Run(LoggerTaskKind::Send, Over(kRfc2217Port), kQuickPacing).result, kResultOk);
+}
+
+// The job's messages of a send whose device server went away, as the tool
+// shows them at once and as the program holds them for its one message.
+class MessageJobHost : public CJobHost {
+public:
+    void SetProgress(int) override {}
+    void ShowError(const QString& caption, const QString& text) override {
+        std::lock_guard lock(m_Mutex);
+        shown.push_back({caption, text});
+    }
+    std::vector<ShownMessage> Shown() {
+        std::lock_guard lock(m_Mutex);
+        return shown;
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::vector<ShownMessage> shown;
+};
+
+class NetworkJobTest : public NetworkTaskTest, public testing::WithParamInterface<bool> {};
+
+// ser2net killed in the middle of a job's send: the cause names the server
+// and the last line the logger acknowledged, of the lines the send meant to
+// write, in the message of the task and in the job's one message alike.
+TEST_P(NetworkJobTest, AServerGoneMidSendSaysAfterWhichLine) {
+    const bool hold = GetParam();
+    std::thread killer([&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (Wire().size() < 40 && clock.elapsed() < 60000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        m_Server.Kill();
+    });
+    JobSettings settings;
+    settings.kind = JobKind::Send;
+    settings.config = Over(kRfc2217Port);
+    settings.holdFailedSendMessages = hold;
+    MessageJobHost host;
+    CCommandExchange exchange(theSerialPort, kQuickPacing);
+    const JobOutcome outcome = RunLoggerJob(settings, host, exchange);
+    killer.join();
+
+    const TaskOutcome& sent = outcome.taskOutcome;
+    ASSERT_EQ(outcome.task.result, kResultPortFailure);
+    EXPECT_FALSE(outcome.verify.ran);
+    EXPECT_EQ(sent.linesTotal, 170);
+    ASSERT_GT(sent.lastLineAcknowledged, 30);
+    ASSERT_LT(sent.lastLineAcknowledged, sent.linesTotal);
+    const QString cause = QStringLiteral("The device server at 127.0.0.1:%1 closed the connection "
+                                         "after line %2 of 170.")
+                              .arg(m_Server.Rfc2217Port())
+                              .arg(sent.lastLineAcknowledged);
+    const std::vector<ShownMessage> shown = host.Shown();
+    const auto& messages = hold ? outcome.heldMessages : std::vector<std::pair<QString, QString>>{};
+    ASSERT_EQ(shown.size() + messages.size(), size_t(1));
+    const QString message = hold ? messages[0].second : shown[0].text;
+    EXPECT_EQ(message.split(QLatin1Char('\n')).value(1), cause) << message.toStdString();
+    const QStringList text = SendFailureText(outcome).split(QLatin1Char('\n'));
+    EXPECT_EQ(text[0], QStringLiteral("The send failed on COM%1 after line %2 of 170.")
+                           .arg(kRfc2217Port)
+                           .arg(sent.lastLineAcknowledged));
+    EXPECT_EQ(text.contains(cause), hold) << text.join('|').toStdString();
+    EXPECT_FALSE(theSerialPort.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, NetworkJobTest, testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "HeldForOneMessage" : "ShownAtOnce");
+                         });
+
+// Answers that come 600 ms late over a connection that answers at once: the
+// first answer teaches the line how late they come, and every later wait
+// for an answer is extended by that, so that a command whose reads would
+// give up after 350 ms is not repeated. The time learnt is kept when the
+// port reopens within a job, and forgotten for the next job.
+TEST_F(NetworkTaskTest, WaitsGrowByTheAnswerTimeMeasuredDuringTheJob) {
+    m_Sim.SetFaults({.delayMs = 600});
+    CSerialPort port;
+    CCommandExchange exchange(port);
+    const QString name = QStringLiteral("COM%1").arg(kRfc2217Port);
+    // The server takes a moment to let go of the last client, as the send's
+    // pause before its second phase allows for.
+    const auto reopen = [&] {
+        for (int tries = 0;; ++tries) {
+            try {
+                exchange.OpenTaskPort(name, QStringLiteral("115200"));
+                return;
+            } catch (const CSerialException& e) {
+                if (e.m_dwError != EBUSY || tries == 50)
+                    throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+    };
+    reopen();
+    EXPECT_LT(port.NetworkAnswerDelayMs(), 300); // the connection's round trip
+    ASSERT_EQ(exchange.SendAndWait("Service\r", "Service mode started", 10), kResultOk);
+    EXPECT_GE(port.NetworkAnswerDelayMs(), 600);
+    EXPECT_LT(port.NetworkAnswerDelayMs(), 1500);
+
+    // Three reads of 100 ms: too short for a 600 ms answer without the time
+    // learnt.
+    EXPECT_EQ(exchange.SendAndWait("SaveConfig\r", "OK", 2), kResultOk);
+    EXPECT_EQ(Wire().count("SaveConfig\r"), 1);
+
+    port.Close();
+    reopen();
+    EXPECT_GE(port.NetworkAnswerDelayMs(), 600);
+    EXPECT_EQ(exchange.SendAndWait("SaveConfig\r", "OK", 2), kResultOk);
+    EXPECT_EQ(Wire().count("SaveConfig\r"), 2);
+
+    port.Close();
+    port.ForgetNetworkTiming();
+    reopen();
+    EXPECT_LT(port.NetworkAnswerDelayMs(), 300);
+    port.Close();
 }
 
 } // namespace

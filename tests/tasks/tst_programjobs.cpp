@@ -43,6 +43,8 @@ private Q_SLOTS:
     void theLinkPanelShowsTheJobAndStopEndsIt_data();
     void theLinkPanelShowsTheJobAndStopEndsIt();
     void aClickWhileBusySaysWhy();
+    void aSilentLoggerIsShownWaiting();
+    void findLoggerSpeedOffersTheBitRateThatAnswers();
 
 private:
     CConfigFormView* Form() const {
@@ -225,6 +227,76 @@ void TestProgramJobs::aClickWhileBusySaysWhy() {
     QVERIFY2(Status().contains("wait for its end"), qPrintable(Status()));
     QCOMPARE(m_fx->questions.size(), size_t(1));
     ActivityFlags = 0;
+}
+
+// The busy text counts the seconds the logger leaves a command unanswered,
+// in the link panel and the status bar, and gives way to the step again as
+// soon as the logger answers.
+void TestProgramJobs::aSilentLoggerIsShownWaiting() {
+    auto* safety = m_fx->Frame()->findChild<CSafetyCommands*>();
+    safety->SetBackupBeforeOverwrite(false);
+    QStringList shown;
+    connect(&m_fx->Frame()->TaskRunner(), &CJobRunner::step, this,
+            [&](const QString& text) { shown << text; });
+    const QString waiting = QStringLiteral("Waiting for the logger on COM7: no answer for %1 s");
+    const auto retrieve = [&] {
+        shown.clear();
+        m_fx->answers.push_back(QMessageBox::Discard); // the forms' unsaved name
+        Button(Form()->LinkIds().retrieve)->click();
+    };
+
+    // A logger that never answers: the count goes up until the task gives up.
+    m_sim.SetFaults({.silent = true});
+    retrieve();
+    QTRY_VERIFY_WITH_TIMEOUT(Form()->BusyText().startsWith(waiting.arg(1) + " - 0:0"), 20000);
+    QCOMPARE(Status(), Form()->BusyText());
+    QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 30000);
+    QVERIFY2(shown.contains(waiting.arg(2)) && shown.contains(waiting.arg(3)),
+             qPrintable(shown.join('|')));
+    QCOMPARE(m_fx->messages.size(), size_t(1));
+    QVERIFY2(m_fx->messages[0].text.contains("Nothing came back from the logger on COM7"),
+             qPrintable(m_fx->messages[0].text));
+
+    // The logger wakes up while the program waits: the step comes back.
+    retrieve();
+    QTRY_VERIFY_WITH_TIMEOUT(Form()->BusyText().startsWith(waiting.arg(1)), 20000);
+    m_sim.SetFaults({});
+    QTRY_VERIFY_WITH_TIMEOUT(Form()->BusyText().startsWith("Reading the logger on COM7 - "), 20000);
+    QCOMPARE(Status(), Form()->BusyText());
+    QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 60000);
+    QCOMPARE(m_fx->messages.size(), size_t(1));
+    QVERIFY2(Status().startsWith("Retrieved the configuration of logger 12340612 from COM7."),
+             qPrintable(Status()));
+}
+
+// Logger > Find Logger Speed against a logger at 2400 bit/s on a line that
+// garbles every other bit rate: only the handshake goes out, and the bit rate
+// that answered is offered and selected.
+void TestProgramJobs::findLoggerSpeedOffersTheBitRateThatAnswers() {
+    m_sim.SetFaults({.checkSpeed = true});
+    m_sim.SetLineSpeed(2400);
+    QCOMPARE(theConfig.Link.PortSpeed, QStringLiteral("115200"));
+    m_fx->answers.push_back(QMessageBox::Yes);
+    m_fx->Frame()->CommandAction(ID_LOGGER_FIND_SPEED)->trigger();
+    QCOMPARE(Status(), QStringLiteral("Finding the bit rate of the logger on COM7..."));
+    // The port is taken meanwhile: a task says why it cannot start.
+    Button(Form()->LinkIds().retrieve)->click();
+    QVERIFY2(Status().contains("wait for its end"), qPrintable(Status()));
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_fx->questions.size(), size_t(1), 60000);
+    QCOMPARE(m_fx->questions[0].text,
+             QStringLiteral("The logger on COM7 answers at 2400 bit/s.\nSelect 2400 bit/s?"));
+    QCOMPARE(Status(), QStringLiteral("The logger on COM7 answers at 2400 bit/s."));
+    QCOMPARE(theConfig.Link.PortSpeed, QStringLiteral("2400"));
+    QCOMPARE(Form()->Item<QComboBox>(IDC_SPEED)->currentText(), QStringLiteral("2400"));
+    QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 5000);
+    QVERIFY(m_fx->messages.empty());
+
+    const QList<QByteArray> wire = m_sim.ReceivedCommands();
+    for (const QByteArray& command : wire)
+        QVERIFY2(command == "\r" || command == "Exit\r" || command == "Service\r",
+                 command.constData());
+    QCOMPARE(wire.mid(wire.size() - 4), (QList<QByteArray>{"\r", "Exit\r", "Service\r", "Exit\r"}));
 }
 
 } // namespace corvina
