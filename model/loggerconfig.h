@@ -23,8 +23,9 @@ namespace corvina {
 using Flag = int32_t;
 
 struct SystemSettings {
-    QString SN;      // characters 5-6 are the model code
-    QString Version; // kept from the word "Version" on
+    QString SN;          // characters 5-6 are the model code
+    QString DeviceModel; // the model SN names, set by the parser
+    QString Version;     // kept from the word "Version" on
     QString Name;
     int32_t MeasInterval = 0; // seconds
     uint8_t MeasDelay = 0;    // seconds, 0-255
@@ -74,7 +75,6 @@ struct LinkSettings {
     QString PortName;  // "COM" + port number
     QString PortSpeed; // PC bit rate
     Flag SetSystemTime = 0;
-    QString DeviceModel; // set from SN by the parser
 };
 
 struct AnalogInput {

@@ -239,7 +239,7 @@ void TestFormSafety::openStartsFromANewConfiguration() {
     QCOMPARE(ScriptOf(theConfig), ScriptOf(cli));
     QCOMPARE(theConfig.System.SN, cli.System.SN);
     QCOMPARE(theConfig.System.Version, cli.System.Version);
-    QCOMPARE(theConfig.Link.DeviceModel, cli.Link.DeviceModel);
+    QCOMPARE(theConfig.System.DeviceModel, cli.System.DeviceModel);
     QCOMPARE(theConfig.Drivers[0].Id, cli.Drivers[0].Id);
 
     f->SwitchView(kOutputForm);
@@ -362,7 +362,7 @@ void TestFormSafety::loggerIdentityGoesWithItsConfiguration() {
     auto retrieved = [] {
         theConfig.System.SN = QStringLiteral("SN-0742-1");
         theConfig.System.Version = QStringLiteral("Version 2.41");
-        theConfig.Link.DeviceModel = QStringLiteral("Model X");
+        theConfig.System.DeviceModel = QStringLiteral("Model X");
         theConfig.System.DateDay = QStringLiteral("12");
         theConfig.System.TimeHour = QStringLiteral("10");
         theConfig.Drivers[1] = {7, 1, QStringLiteral("SDI12")};
@@ -370,7 +370,7 @@ void TestFormSafety::loggerIdentityGoesWithItsConfiguration() {
     auto cleared = [](const char* when) {
         QVERIFY2(theConfig.System.SN.isEmpty(), when);
         QVERIFY2(theConfig.System.Version.isEmpty(), when);
-        QVERIFY2(theConfig.Link.DeviceModel.isEmpty(), when);
+        QVERIFY2(theConfig.System.DeviceModel.isEmpty(), when);
         QVERIFY2(theConfig.System.DateDay.isEmpty(), when);
         QVERIFY2(theConfig.System.TimeHour.isEmpty(), when);
         QVERIFY2(theConfig.Drivers[1].Id == 0, when);
