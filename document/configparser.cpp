@@ -351,7 +351,7 @@ void SetModelFromSerialNumber(LoggerConfig& cfg, const QString& sn) {
     const QString code = sn.left(6).right(2);
     for (int i = 0; i < int(std::size(kModels)); ++i) {
         if (code == QStringLiteral("0%1").arg(i + 1)) {
-            cfg.Link.DeviceModel = QString::fromLatin1(kModels[i]);
+            cfg.System.DeviceModel = QString::fromLatin1(kModels[i]);
             return;
         }
     }

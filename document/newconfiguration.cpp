@@ -3,16 +3,14 @@
 namespace corvina {
 
 LoggerConfig NewConfiguration(const LoggerConfig& current) {
-    LoggerConfig fresh;
-    ResetToDefaults(fresh);
-    fresh.Link.PortName = current.Link.PortName;
-    // A configuration never made before (the program's first) has no bit
-    // rate yet: the default stands.
-    if (!current.Link.PortSpeed.isEmpty())
-        fresh.Link.PortSpeed = current.Link.PortSpeed;
-    fresh.Link.SetSystemTime = current.Link.SetSystemTime;
-    fresh.Sensors = current.Sensors;
-    fresh.PortPresence = current.PortPresence;
+    LoggerConfig defaults;
+    ResetToDefaults(defaults);
+    LoggerConfig fresh = current;
+    static_cast<ConfigurationRecord&>(fresh) = defaults;
+    // A link never chosen before (the program's first configuration) has no
+    // bit rate yet: the default stands.
+    if (fresh.Link.PortSpeed.isEmpty())
+        fresh.Link.PortSpeed = defaults.Link.PortSpeed;
     return fresh;
 }
 

@@ -11,8 +11,9 @@
 
 namespace corvina {
 
-// The factory defaults for everything a file or a logger carries, with the
-// PC's own records taken from current. Nothing else of current survives: not
+// The factory defaults for everything a file or a logger carries (the
+// ConfigurationRecord), with the PC's own records (PcRecords) taken from
+// current. Nothing else of current survives: not
 // a previous file's values that the next file does not name, and not what a
 // logger reported about itself (serial number, model, firmware, clock, serial
 // driver list).

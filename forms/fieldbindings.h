@@ -34,7 +34,7 @@ inline Flag& SetSystemTimeField(LoggerConfig& c) {
     return c.Link.SetSystemTime;
 }
 inline QString& DeviceModelField(LoggerConfig& c) {
-    return c.Link.DeviceModel;
+    return c.System.DeviceModel;
 }
 
 // An unsigned field and its edit box. The whole text must be one whole number

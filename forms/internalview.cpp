@@ -47,7 +47,7 @@ CInternalView::CInternalView(CFormHost* host, QWidget* parent) : CConfigFormView
     m_bindings.Text(IDC_PORT, [](LoggerConfig& c) -> QString& { return c.Link.PortName; });
     m_bindings.Check(link.setTime, [](LoggerConfig& c) -> Flag& { return c.Link.SetSystemTime; });
     m_bindings.Control(IDC_PORT);
-    m_bindings.Text(link.device, [](LoggerConfig& c) -> QString& { return c.Link.DeviceModel; });
+    m_bindings.Text(link.device, [](LoggerConfig& c) -> QString& { return c.System.DeviceModel; });
     m_bindings.Control(link.progress);
 }
 

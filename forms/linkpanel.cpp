@@ -105,7 +105,7 @@ void CConfigFormView::BindLinkPanel() {
     m_bindings.Text(IDC_PORT, [](LoggerConfig& c) -> QString& { return c.Link.PortName; });
     m_bindings.Text(IDC_SPEED, [](LoggerConfig& c) -> QString& { return c.Link.PortSpeed; });
     m_bindings.Check(m_link.setTime, [](LoggerConfig& c) -> Flag& { return c.Link.SetSystemTime; });
-    m_bindings.Text(m_link.device, [](LoggerConfig& c) -> QString& { return c.Link.DeviceModel; });
+    m_bindings.Text(m_link.device, [](LoggerConfig& c) -> QString& { return c.System.DeviceModel; });
     m_bindings.Control(IDC_PORT);
     m_bindings.Control(m_link.progress);
 }

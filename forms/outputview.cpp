@@ -121,6 +121,20 @@ int FindStoredInput(const QStringList& items, const QString& input) {
 COutputView::COutputView(CFormHost* host, QWidget* parent) : CConfigFormView(5, host, parent) {
     BindControls();
     ConnectHandlers();
+    // The growing columns in dialog units: INPUT, ALIAS and A0 to A3. The
+    // inputs' names are the longest texts, so they take the largest share.
+    const DialogUnits du(Page()->font());
+    auto column = [&du](int left, int width, int weight) {
+        return StretchColumn{du.X(left), du.X(left + width), weight};
+    };
+    m_stretch =
+        CColumnStretch(Page(), {column(40, 76, 3), column(258, 54, 2), column(341, 47, 1),
+                                column(389, 47, 1), column(438, 47, 1), column(486, 47, 1)});
+    FitPage();
+}
+
+void COutputView::OnPageGrown(QSize extra) {
+    m_stretch.Apply(extra.width());
 }
 
 void COutputView::BindControls() {

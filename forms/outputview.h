@@ -8,6 +8,7 @@
 // into the first free polynomial row.
 #pragma once
 
+#include "columnstretch.h"
 #include "linkpanel.h"
 
 #include <QStringList>
@@ -69,6 +70,11 @@ public:
     QCheckBox* VectCheck(int row) const;
     QLineEdit* Coefficient(int p, int c) const;
 
+protected:
+    // The input lists, the aliases and the coefficient boxes share out the
+    // width a wider window gives the form.
+    void OnPageGrown(QSize extra) override;
+
 private:
     void BindControls();
     void ConnectHandlers();
@@ -76,6 +82,7 @@ private:
     QString SelectedPolynomial(int row) const;
 
     std::optional<int> m_nLastAssignedPoly;
+    CColumnStretch m_stretch;
 };
 
 } // namespace corvina

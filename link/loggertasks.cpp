@@ -96,15 +96,8 @@ void ApplyTaskOutcome(LoggerConfig& target, const TaskOutcome& outcome) {
         target.Link.PortSpeed = outcome.config.Link.PortSpeed;
         return;
     }
-    const LinkSettings link = target.Link;
-    auto sensors = std::move(target.Sensors);
-    const auto ports = target.PortPresence;
-    target = outcome.config;
-    target.Link.PortName = link.PortName;
-    target.Link.PortSpeed = link.PortSpeed;
-    target.Link.SetSystemTime = link.SetSystemTime;
-    target.Sensors = std::move(sensors);
-    target.PortPresence = ports;
+    // The logger's configuration replaces the forms'; the PC's records stay.
+    static_cast<ConfigurationRecord&>(target) = outcome.config;
 }
 
 int ResultOfPortFailure(const CSerialException& e) {

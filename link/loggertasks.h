@@ -124,11 +124,10 @@ TaskOutcome RunLoggedTask(LoggerTaskKind task, const LoggerConfig& start, CTaskH
 int ResultOfPortFailure(const CSerialException& e);
 
 // Takes a finished task's result over into target, on the thread that owns
-// target. Retrieve and reset: everything except the PC-side link choices
-// (PortName, PortSpeed, SetSystemTime), the port table and the sensor
-// catalogue, which belong to this PC rather than to the logger; a retrieve
-// that did not succeed changes nothing. Send: only Link.PortSpeed. An
-// abandoned task changes nothing.
+// target. Retrieve and reset: the whole ConfigurationRecord, never the PC's
+// records (PcRecords: the link choice, the port table and the sensor
+// catalogue); a retrieve that did not succeed changes nothing. Send: only
+// Link.PortSpeed. An abandoned task changes nothing.
 void ApplyTaskOutcome(LoggerConfig& target, const TaskOutcome& outcome);
 
 // The values a retrieve starts from, before the logger's answers fill them

@@ -23,8 +23,9 @@ namespace corvina {
 using Flag = int32_t;
 
 struct SystemSettings {
-    QString SN;      // characters 5-6 are the model code
-    QString Version; // kept from the word "Version" on
+    QString SN;          // characters 5-6 are the model code
+    QString DeviceModel; // the model SN names, set by the parser
+    QString Version;     // kept from the word "Version" on
     QString Name;
     int32_t MeasInterval = 0; // seconds
     uint8_t MeasDelay = 0;    // seconds, 0-255
@@ -74,7 +75,6 @@ struct LinkSettings {
     QString PortName;  // "COM" + port number
     QString PortSpeed; // PC bit rate
     Flag SetSystemTime = 0;
-    QString DeviceModel; // set from SN by the parser
 };
 
 struct AnalogInput {
@@ -181,10 +181,11 @@ inline constexpr int kSerialDrivers = 256;
 inline constexpr int kSensors = 50;
 inline constexpr int kPortTable = 256;
 
-struct LoggerConfig {
+// What a file or a logger carries: everything File New, Open, a retrieve and
+// "Take the Logger's Configuration" replace, the logger's identity with it.
+struct ConfigurationRecord {
     SystemSettings System;
     ModemSettings Modem;
-    LinkSettings Link;
     std::array<AnalogInput, kAnalogInputs> Analog;
     std::array<DigitalInput, kDigitalInputs> Digital;
     std::array<InternalInput, kInternalInputs> Internal;
@@ -194,9 +195,20 @@ struct LoggerConfig {
     std::array<EwsRule, kEwsRules> Ews;
     std::array<QString, kSmsNumbers> SmsNumber; // SmsNumber[0] is number 1
     std::array<SerialDriver, kSerialDrivers> Drivers;
+};
+
+// What the PC keeps beside the configuration it edits, whichever file or
+// logger that came from: the link choice, the sensor catalogue and the table
+// of present ports.
+struct PcRecords {
+    LinkSettings Link;
     std::array<SensorDef, kSensors> Sensors;
     std::array<int32_t, kPortTable> PortPresence{}; // [n] is 1 when COMn exists
 };
+
+// The configuration the forms edit, with the PC's records beside it. A new
+// configuration or a logger's replaces the ConfigurationRecord part alone.
+struct LoggerConfig : ConfigurationRecord, PcRecords {};
 
 // The configuration the forms edit. Lives for the whole run.
 extern LoggerConfig theConfig;

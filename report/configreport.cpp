@@ -316,8 +316,8 @@ ConfigReport BuildConfigReport(const LoggerConfig& cfg, const ReportSource& sour
     // What only a retrieve fills in is shown when there is something to show.
     if (!s.SN.isEmpty())
         r.facts.push_back({QStringLiteral("Serial number"), s.SN});
-    if (!cfg.Link.DeviceModel.isEmpty())
-        r.facts.push_back({QStringLiteral("Model"), cfg.Link.DeviceModel});
+    if (!cfg.System.DeviceModel.isEmpty())
+        r.facts.push_back({QStringLiteral("Model"), cfg.System.DeviceModel});
     if (!s.Version.isEmpty()) {
         const QString version =
             s.Version.startsWith(QLatin1String("Version")) ? s.Version.mid(7).trimmed() : s.Version;

@@ -8,6 +8,9 @@
 //   corvinasetup_screenshot --forms DIR --port COMn FILE
 //       FILE opened, every form drawn into DIR/<form>.png; the live form after
 //       it has shown rows from the logger on COMn (the simulated logger)
+//   corvinasetup_screenshot --size WxH --form NAME FILE OUT.png
+//       FILE opened, the window W by H pixels, form NAME (analog ... modem)
+//       drawn into OUT.png
 #include "liveview.h"
 #include "messagebox.h"
 #include "tessarsetup.h"
@@ -19,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QSettings>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -90,8 +94,23 @@ int main(int argc, char** argv) {
 
     QStringList args = QApplication::arguments().mid(1);
     QString formsDir;
+    QSize size;
+    int form = 0;
     StartupOptions options;
-    if (args.value(0) == u"--forms") {
+    if (args.value(0) == u"--size") {
+        const QStringList wh = args.value(1).split(u'x');
+        size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
+        for (int n = 1; n <= 8; ++n)
+            if (args.value(3) == QString::fromLatin1(kFormNames[n - 1]))
+                form = n;
+        if (size.isEmpty() || args.value(2) != u"--form" || form == 0 || args.size() != 6) {
+            std::fputs("usage: corvinasetup_screenshot --size WxH --form NAME FILE OUT.png\n",
+                       stderr);
+            return 2;
+        }
+        options.file = args.value(4);
+        args = {args.value(5)};
+    } else if (args.value(0) == u"--forms") {
         formsDir = args.value(1);
         if (args.value(2) != u"--port" || args.size() != 5) {
             std::fputs("usage: corvinasetup_screenshot OUT.png\n"
@@ -112,7 +131,12 @@ int main(int argc, char** argv) {
         return 1;
     int rc = 1;
     QTimer::singleShot(500, [&] {
-        if (formsDir.isEmpty())
+        if (form != 0) {
+            theApp.MainFrame()->resize(size);
+            theApp.MainFrame()->SwitchView(form);
+            Wait(300);
+            rc = Save(theApp.MainFrame(), args.value(0)) && !failed ? 0 : 1;
+        } else if (formsDir.isEmpty())
             rc = Save(theApp.MainFrame(), args.value(0)) ? 0 : 1;
         else
             rc = DrawForms(theApp, formsDir) && !failed ? 0 : 1;

@@ -239,7 +239,7 @@ void TestFormSafety::openStartsFromANewConfiguration() {
     QCOMPARE(ScriptOf(theConfig), ScriptOf(cli));
     QCOMPARE(theConfig.System.SN, cli.System.SN);
     QCOMPARE(theConfig.System.Version, cli.System.Version);
-    QCOMPARE(theConfig.Link.DeviceModel, cli.Link.DeviceModel);
+    QCOMPARE(theConfig.System.DeviceModel, cli.System.DeviceModel);
     QCOMPARE(theConfig.Drivers[0].Id, cli.Drivers[0].Id);
 
     f->SwitchView(kOutputForm);
@@ -362,7 +362,7 @@ void TestFormSafety::loggerIdentityGoesWithItsConfiguration() {
     auto retrieved = [] {
         theConfig.System.SN = QStringLiteral("SN-0742-1");
         theConfig.System.Version = QStringLiteral("Version 2.41");
-        theConfig.Link.DeviceModel = QStringLiteral("Model X");
+        theConfig.System.DeviceModel = QStringLiteral("Model X");
         theConfig.System.DateDay = QStringLiteral("12");
         theConfig.System.TimeHour = QStringLiteral("10");
         theConfig.Drivers[1] = {7, 1, QStringLiteral("SDI12")};
@@ -370,7 +370,7 @@ void TestFormSafety::loggerIdentityGoesWithItsConfiguration() {
     auto cleared = [](const char* when) {
         QVERIFY2(theConfig.System.SN.isEmpty(), when);
         QVERIFY2(theConfig.System.Version.isEmpty(), when);
-        QVERIFY2(theConfig.Link.DeviceModel.isEmpty(), when);
+        QVERIFY2(theConfig.System.DeviceModel.isEmpty(), when);
         QVERIFY2(theConfig.System.DateDay.isEmpty(), when);
         QVERIFY2(theConfig.System.TimeHour.isEmpty(), when);
         QVERIFY2(theConfig.Drivers[1].Id == 0, when);
@@ -475,13 +475,18 @@ void TestFormSafety::sensorListShowsWholeNames() {
 }
 
 // Small, the link panel with Send and Retrieve stays in view beside the
-// scrolling form; large, the live table takes the room.
+// scrolling form; large, the live table and the outputs grid take the room.
 void TestFormSafety::windowReflows() {
     AppFixture fx;
     QVERIFY(fx.Start());
     CMainFrame* f = fx.Frame();
     f->SwitchView(9);
     const QSize firstRun = f->GetActiveView()->findChild<QTableView*>()->size();
+    f->SwitchView(kOutputForm);
+    auto* outputs = qobject_cast<COutputView*>(f->GetActiveView());
+    QVERIFY(outputs);
+    const int inputWidth = outputs->InputCombo(0)->width();
+    const int coefficientWidth = outputs->Coefficient(kPolynomials - 1, 3)->width();
     f->resize(640, 480);
     for (int form = 1; form <= 8; ++form) {
         f->SwitchView(form);
@@ -516,6 +521,15 @@ void TestFormSafety::windowReflows() {
     auto* start = f->GetActiveView()->GetDlgItem(1550);
     QVERIFY(start->y() > table->geometry().bottom());
     QVERIFY(start->mapTo(f, QPoint(0, start->height())).y() < f->height());
+
+    // The outputs grid widens with the window, its last box still in view.
+    f->SwitchView(kOutputForm);
+    QTest::qWait(20);
+    QVERIFY(outputs->InputCombo(0)->width() > inputWidth + 150);
+    QLineEdit* last = outputs->Coefficient(kPolynomials - 1, 3);
+    QVERIFY(last->width() > coefficientWidth + 50);
+    QVERIFY(outputs->viewport()->rect().contains(
+        QRect(last->mapTo(outputs->viewport(), QPoint(0, 0)), last->size()).topRight()));
 }
 
 QTEST_MAIN(TestFormSafety)

@@ -360,7 +360,7 @@ TEST(NewConfiguration, KeepsOnlyWhatThePcOwns) {
     filled.Link.PortName = "COM4";
     filled.Link.PortSpeed = "9600";
     filled.Link.SetSystemTime = 1;
-    filled.Link.DeviceModel = "Model X";
+    filled.System.DeviceModel = "Model X";
     filled.PortPresence[4] = 1;
     filled.Sensors[0].Name = "Wind";
     filled.System.SN = "SN-0742-1";
@@ -378,7 +378,7 @@ TEST(NewConfiguration, KeepsOnlyWhatThePcOwns) {
     EXPECT_EQ(made.PortPresence[4], 1);
     EXPECT_EQ(made.Sensors[0].Name, "Wind");
     // What the logger said about itself goes.
-    EXPECT_EQ(made.Link.DeviceModel, "");
+    EXPECT_EQ(made.System.DeviceModel, "");
     EXPECT_EQ(made.System.SN, "");
     EXPECT_EQ(made.System.Version, "");
     EXPECT_EQ(made.System.DateDay, "");

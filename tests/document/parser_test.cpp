@@ -157,7 +157,7 @@ const ParseCase kCases[] = {
     {"SerialNumberSetsModel", "SN 12340612\r",
      [](const LoggerConfig& c) {
          EXPECT_EQ(c.System.SN, "12340612");
-         EXPECT_EQ(c.Link.DeviceModel, "Kettering");
+         EXPECT_EQ(c.System.DeviceModel, "Kettering");
      }},
     {"VersionKeepsTheWord", "Firmware Version 3.2 build 7\r",
      [](const LoggerConfig& c) { EXPECT_EQ(c.System.Version, "Version 3.2 build 7"); }},

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -46,6 +47,9 @@ class TestOutputView : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void loadShowsAndStoreWritesEveryField();
+    void columnsShareTheExtraWidth_data();
+    void columnsShareTheExtraWidth();
+    void gridGrowsWithTheWindow();
     void badCoefficientStopsBeforeTheOutputs();
     void badCoefficientStopsSendAndRetrieve();
     void inputListFollowsTheModel_data();
@@ -601,6 +605,103 @@ void TestOutputView::inputClickedInTheDropDownList() {
     QCOMPARE(host.cfg.Analog[0].Output, QStringLiteral("O1"));
     QCOMPARE(view.Coefficient(1, 1)->text(), QStringLiteral("0.1"));
     QCOMPARE(view.PolyCombo(0)->currentText(), QStringLiteral("P2"));
+}
+
+// Two columns of weights 2 and 1 at 100-150 and 200-230 on a page 90 pixels
+// wider: 60 and 30 pixels.
+void TestOutputView::columnsShareTheExtraWidth_data() {
+    QTest::addColumn<int>("extra");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QRect>("want");
+    const QRect left(100, 5, 50, 12);
+    const QRect right(200, 5, 30, 12);
+    QTest::newRow("before the columns") << 90 << QRect(10, 5, 80, 12) << QRect(10, 5, 80, 12);
+    QTest::newRow("first column grows") << 90 << left << QRect(100, 5, 110, 12);
+    QTest::newRow("touching its right edge") << 90 << QRect(150, 5, 20, 8) << QRect(210, 5, 20, 8);
+    QTest::newRow("between moves by the first")
+        << 90 << QRect(160, 7, 30, 8) << QRect(220, 7, 30, 8);
+    QTest::newRow("second column") << 90 << right << QRect(260, 5, 60, 12);
+    QTest::newRow("heading inside a column") << 90 << QRect(110, 0, 10, 8) << QRect(110, 0, 70, 8);
+    QTest::newRow("group round both") << 90 << QRect(5, 0, 300, 400) << QRect(5, 0, 390, 400);
+    QTest::newRow("after both") << 90 << QRect(240, 5, 10, 10) << QRect(330, 5, 10, 10);
+    // What rounding leaves over goes to the last column: nothing is lost.
+    QTest::newRow("odd extra") << 10 << QRect(5, 0, 300, 400) << QRect(5, 0, 310, 400);
+    QTest::newRow("odd extra, last") << 10 << right << QRect(206, 5, 34, 12);
+    QTest::newRow("narrower page") << -40 << left << left;
+}
+
+void TestOutputView::columnsShareTheExtraWidth() {
+    QFETCH(int, extra);
+    QFETCH(QRect, place);
+    QFETCH(QRect, want);
+    const std::vector<StretchColumn> columns{{100, 150, 2}, {200, 230, 1}};
+    QCOMPARE(StretchedPlace(place, columns, extra), want);
+}
+
+// Wider than its template, the form's grid takes the room: the input lists,
+// the aliases and the coefficient boxes widen, the controls of a row stay in
+// their order without overlapping, and nothing moves up or down. Narrow
+// again, every control is back at its template place.
+void TestOutputView::gridGrowsWithTheWindow() {
+    FieldFormHost host;
+    COutputView view(&host);
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto places = [&view] {
+        std::map<QWidget*, QRect> m;
+        for (QWidget* w : view.Page()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            m[w] = w->geometry();
+        return m;
+    };
+    const auto narrow = places();
+    const int pageWidth = view.Page()->width();
+    view.resize(view.width() + pageWidth + 600, 300);
+    QTest::qWait(10);
+    QVERIFY(view.Page()->width() >= pageWidth + 600);
+    const auto wide = places();
+
+    for (const auto& [w, before] : narrow) {
+        const QRect after = wide.at(w);
+        QCOMPARE(after.y(), before.y());
+        QCOMPARE(after.height(), before.height());
+        QVERIFY(after.width() >= before.width());
+        QVERIFY(after.right() <= view.Page()->width());
+    }
+    auto widened = [&](QWidget* w) { return wide.at(w).width() - narrow.at(w).width(); };
+    for (int row = 0; row < kOutputChannelsUsed; ++row) {
+        const OutputRowIds& r = OutputRows()[size_t(row)];
+        QList<QWidget*> order;
+        for (int id : {r.input, r.min, r.max, r.sdev, r.vect, r.poly, r.alias})
+            order << view.GetDlgItem(id);
+        QVERIFY(widened(order.front()) > 100);
+        QVERIFY(widened(order.back()) > 60);
+        for (qsizetype k = 1; k < order.size(); ++k)
+            QVERIFY2(wide.at(order[k - 1]).right() < wide.at(order[k]).left(),
+                     qPrintable(QStringLiteral("row %1, control %2").arg(row + 1).arg(k)));
+    }
+    for (int p = 0; p < kPolynomials; ++p) {
+        QVERIFY(wide.at(view.Coefficient(p, 0)).left() >
+                wide.at(view.GetDlgItem(OutputRows()[0].alias)).right());
+        for (int c = 0; c < 4; ++c)
+            QVERIFY(widened(view.Coefficient(p, c)) > 30);
+        for (int c = 1; c < 4; ++c)
+            QVERIFY(wide.at(view.Coefficient(p, c - 1)).right() <
+                    wide.at(view.Coefficient(p, c)).left());
+    }
+    // The group round the grid grows by all the room and still holds the
+    // last coefficient box.
+    QGroupBox* group = nullptr;
+    for (auto* g : view.Page()->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        if (g->title() == u"OUTPUT")
+            group = g;
+    QVERIFY(group);
+    QCOMPARE(widened(group), view.Page()->width() - pageWidth);
+    QVERIFY(wide.at(group).contains(wide.at(view.Coefficient(kPolynomials - 1, 3))));
+
+    view.resize(400, 300);
+    QTest::qWait(10);
+    QCOMPARE(places(), narrow);
 }
 
 QTEST_MAIN(TestOutputView)

@@ -112,7 +112,7 @@ void TestSerialView::loadAndStoreEveryRow() {
     SerialInput& in = host.cfg.Serial[size_t(channel - 1)];
     in = SerialInput{1, "COM2", "9600", "7", "Even", "2", "WS600", "3"};
     host.cfg.Link.PortSpeed = "57600";
-    host.cfg.Link.DeviceModel = "LX-20";
+    host.cfg.System.DeviceModel = "LX-20";
     CSerialView view(&host);
     host.active = &view;
     view.OnInitialUpdate();
@@ -138,7 +138,7 @@ void TestSerialView::loadAndStoreEveryRow() {
     QCOMPARE(in.Driver, typed[Driver]);
     QCOMPARE(in.Address, typed[Address]);
     QCOMPARE(host.cfg.Link.PortSpeed, QStringLiteral("19200"));
-    QCOMPARE(host.cfg.Link.DeviceModel, QStringLiteral("LX-20")); // through the hidden combo
+    QCOMPARE(host.cfg.System.DeviceModel, QStringLiteral("LX-20")); // through the hidden combo
     QVERIFY(host.messages.empty());
 }
 

@@ -47,7 +47,7 @@ const std::vector<TextBinding> kSystemTexts{
     TEXT(1535, System.RS485Address), TEXT(1536, System.DateDay),     TEXT(1537, System.DateMonth),
     TEXT(1538, System.DateYear),     TEXT(1539, System.TimeHour),    TEXT(1540, System.TimeMinute),
     TEXT(1541, System.TimeSecond),   TEXT(1543, System.DisplaySize), TEXT(1103, Link.PortName),
-    TEXT(1105, Link.PortSpeed),      TEXT(1108, Link.DeviceModel),
+    TEXT(1105, Link.PortSpeed),      TEXT(1108, System.DeviceModel),
 };
 const std::vector<FlagBinding> kSystemFlags{
     FLAG(1074, System.RS485),
@@ -74,7 +74,7 @@ const std::vector<TextBinding> kModemTexts{
     TEXT(1079, Modem.PasswordApn),
     TEXT(1103, Link.PortName),
     TEXT(1105, Link.PortSpeed),
-    TEXT(1108, Link.DeviceModel),
+    TEXT(1108, System.DeviceModel),
 };
 
 QString ControlText(CView& view, int id) {

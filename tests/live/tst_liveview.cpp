@@ -648,6 +648,15 @@ void TestLiveView::plotFollowsTheTableWithBoundedPoints() {
     QVERIFY(plot->DrawnPointCounts()[0] > 100);
     QVERIFY(plot->DrawnPointCounts()[0] <= 2 * width + 2);
 
+    // A larger window: the chart takes the room and draws for its new width.
+    const QSize chart = plot->ChartView()->size();
+    const int drawn = plot->DrawnPointCounts()[0];
+    plot->resize(plot->width() + 600, plot->height() + 300);
+    QTRY_VERIFY(plot->ChartView()->width() >= chart.width() + 600);
+    QVERIFY(plot->ChartView()->height() >= chart.height() + 300);
+    QVERIFY(plot->DrawnPointCounts()[0] > drawn);
+    QVERIFY(plot->DrawnPointCounts()[0] <= 2 * plot->ChartView()->width() + 2);
+
     // Both columns; the table's batches come into the plot.
     plot->SetPlottedColumns({2, 3});
     QCOMPARE(plot->DrawnPointCounts().size(), 2);

@@ -434,7 +434,7 @@ TEST_F(LoggerSimTest, QueriesReadBackIntoTheConfigurationTheyCameFrom) {
     }
 
     ExpectCarriedFieldsEqual(got, want);
-    EXPECT_EQ(got.Link.DeviceModel, "Ferrule"); // model code "03" of the SN
+    EXPECT_EQ(got.System.DeviceModel, "Ferrule"); // model code "03" of the SN
     EXPECT_EQ(got.System.DateDay, "24");
     EXPECT_EQ(got.System.DateMonth, "12");
     EXPECT_EQ(got.System.DateYear, "2019");

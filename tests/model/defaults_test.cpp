@@ -52,7 +52,7 @@ TEST(ResetToDefaults, KeepsTheFieldsANewDocumentLeavesAlone) {
     cfg.System.EWS = 1;
     cfg.System.DateYear = "2024";
     cfg.System.TimeHour = "12";
-    cfg.Link.DeviceModel = "Kettering";
+    cfg.System.DeviceModel = "Kettering";
     cfg.SmsNumber[2] = "+4912345";
     cfg.Ews[4].T[0] = 1;
     cfg.Ews[4].T[15] = 1;
@@ -69,7 +69,7 @@ TEST(ResetToDefaults, KeepsTheFieldsANewDocumentLeavesAlone) {
     EXPECT_EQ(cfg.System.EWS, 1);
     EXPECT_EQ(cfg.System.DateYear, "2024");
     EXPECT_EQ(cfg.System.TimeHour, "12");
-    EXPECT_EQ(cfg.Link.DeviceModel, "Kettering");
+    EXPECT_EQ(cfg.System.DeviceModel, "Kettering");
     EXPECT_EQ(cfg.SmsNumber[2], "+4912345");
     EXPECT_EQ(cfg.Ews[4].T[0], 1);
     EXPECT_EQ(cfg.Ews[4].T[15], 1);

@@ -66,7 +66,7 @@ TEST_F(RetrieveTest, FillsTheModelWithWhatTheLoggerHolds) {
     const LoggerConfig& got = outcome.config;
     EXPECT_EQ(EncodeConfigScript(got).bytes, EncodeConfigScript(DistinctLoggerConfig()).bytes);
     EXPECT_EQ(got.System.SN, QStringLiteral("12340612"));
-    EXPECT_EQ(got.Link.DeviceModel, QStringLiteral("Kettering")); // model code "06"
+    EXPECT_EQ(got.System.DeviceModel, QStringLiteral("Kettering")); // model code "06"
     EXPECT_TRUE(got.System.Version.contains(QStringLiteral("2.41")));
     EXPECT_EQ(got.System.DateDay + "." + got.System.DateMonth + "." + got.System.DateYear,
               QStringLiteral("05.03.2024"));

@@ -135,12 +135,12 @@ TEST(ApplyOutcomeTest, TakesTheLoggersPartAndKeepsThisPcsChoices) {
     TaskOutcome retrieved;
     retrieved.task = LoggerTaskKind::Retrieve;
     retrieved.config.System.Name = QStringLiteral("Hut 4");
-    retrieved.config.Link.DeviceModel = QStringLiteral("Kettering");
+    retrieved.config.System.DeviceModel = QStringLiteral("Kettering");
     retrieved.config.Link.PortName = QStringLiteral("COM9");
     LoggerConfig after = forms;
     ApplyTaskOutcome(after, retrieved);
     EXPECT_EQ(after.System.Name, QStringLiteral("Hut 4"));
-    EXPECT_EQ(after.Link.DeviceModel, QStringLiteral("Kettering"));
+    EXPECT_EQ(after.System.DeviceModel, QStringLiteral("Kettering"));
     EXPECT_EQ(after.Link.PortName, QStringLiteral("COM3"));
     EXPECT_EQ(after.Link.PortSpeed, QStringLiteral("115200"));
     EXPECT_EQ(after.Link.SetSystemTime, 1);

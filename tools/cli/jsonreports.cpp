@@ -11,7 +11,7 @@ QJsonObject LoggerInfoJson(const LoggerConfig& cfg, const QString& file) {
     QJsonObject doc = JsonDocument();
     doc.insert(QStringLiteral("file"), file);
     doc.insert(QStringLiteral("sn"), sys.SN);
-    doc.insert(QStringLiteral("device_model"), cfg.Link.DeviceModel);
+    doc.insert(QStringLiteral("device_model"), cfg.System.DeviceModel);
     // The logger reports its firmware with the word "Version" in front.
     const QString version = sys.Version.startsWith(QLatin1String("Version"))
                                 ? sys.Version.mid(7).trimmed()

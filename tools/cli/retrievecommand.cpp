@@ -15,7 +15,7 @@ namespace {
 void PrintLoggerInfo(const LoggerConfig& cfg) {
     const SystemSettings& sys = cfg.System;
     std::printf("SN %s\n", qPrintable(sys.SN));
-    std::printf("DeviceModel %s\n", qPrintable(cfg.Link.DeviceModel));
+    std::printf("DeviceModel %s\n", qPrintable(cfg.System.DeviceModel));
     // The logger reports its firmware with the word "Version" in front.
     const QString version = sys.Version.startsWith(QLatin1String("Version"))
                                 ? sys.Version.mid(7).trimmed()
