@@ -96,6 +96,35 @@ std::optional<LatestDrift> LatestVersionDrift(const std::vector<HistoryVersion>&
     return LatestDrift{*drift, *oldest, *newest};
 }
 
+RevisionPairClock ClocksOfRevisions(const CStationHistory& history, const QString& serialNumber,
+                                    const QString& first, const QString& second) {
+    RevisionPairClock result;
+    QString error;
+    const std::vector<HistoryVersion> versions =
+        history.Versions(serialNumber, &error).value_or(std::vector<HistoryVersion>{});
+    const std::vector<VersionClock> clocks = VersionClocks(history, versions);
+    const auto side = [&](const QString& rev, RevisionClock& out) -> std::optional<size_t> {
+        out.revision = rev.isEmpty() ? QStringLiteral("newest") : rev;
+        out.commitId = rev.isEmpty() ? (versions.empty() ? QString() : versions.front().commitId)
+                                     : history.ResolveCommit(rev, &error);
+        for (size_t i = 0; i < versions.size(); ++i)
+            if (versions[i].commitId == out.commitId) {
+                out.clock = clocks[i];
+                return i;
+            }
+        return std::nullopt;
+    };
+    const auto a = side(first, result.first);
+    const auto b = side(second, result.second);
+    if (a && b)
+        result.drift = DriftBetweenVersions(versions, clocks, *a, *b, &result.driftNote);
+    else
+        result.driftNote = QStringLiteral("Only the versions that changed logger %1 carry its "
+                                          "clock; name them by their ids.")
+                               .arg(serialNumber);
+    return result;
+}
+
 QString ClockDriftText(const ClockDrift& drift) {
     const QString plusMinus =
         QStringLiteral(", \u00b1%1 s/day").arg(drift.uncertaintySecondsPerDay, 0, 'f', 2);

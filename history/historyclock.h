@@ -61,6 +61,25 @@ struct LatestDrift {
 std::optional<LatestDrift> LatestVersionDrift(const std::vector<HistoryVersion>& versions,
                                               const std::vector<VersionClock>& clocks);
 
+// Two versions of a logger's file named as the history command names them
+// (an id, HEAD~2, ...; empty: the logger's newest version), with what their
+// Logger-Clock trailers say and the drift between them. A revision that
+// names no commit that changed the logger has no clock (and no drift:
+// driftNote says why).
+struct RevisionClock {
+    QString revision; // as given; "newest" for an empty one
+    QString commitId; // empty when it names no commit
+    VersionClock clock;
+};
+struct RevisionPairClock {
+    RevisionClock first;
+    RevisionClock second;
+    std::optional<ClockDrift> drift;
+    QString driftNote; // why there is no drift
+};
+RevisionPairClock ClocksOfRevisions(const CStationHistory& history, const QString& serialNumber,
+                                    const QString& first, const QString& second);
+
 // "gains 1.73 s/day, ±0.02 s/day", "loses 0.40 s/day, ±0.10 s/day",
 // "keeps time, ±0.05 s/day" when it rounds to 0.00.
 QString ClockDriftText(const ClockDrift& drift);

@@ -1,6 +1,8 @@
 #include "findcommand.h"
 
 #include "activity.h"
+#include "jsonoutput.h"
+#include "jsonreports.h"
 #include "portlease.h"
 #include "speedfinder.h"
 
@@ -20,14 +22,17 @@ public:
 };
 
 int FindUsage(const QString& problem) {
-    std::fprintf(stderr, "corvinasetup-cli: %s\nusage: corvinasetup-cli find --port COMn\n",
+    std::fprintf(stderr,
+                 "corvinasetup-cli: %s\nusage: corvinasetup-cli find --port COMn [--json]\n",
                  qPrintable(problem));
     return 64;
 }
 
 } // namespace
 
-int FindSpeed(const QStringList& args) {
+int FindSpeed(const QStringList& arguments) {
+    QStringList args = arguments;
+    const bool json = TakeJsonFlag(args);
     QString port;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--port") && i + 1 < args.size())
@@ -44,18 +49,19 @@ int FindSpeed(const QStringList& args) {
     CQuietHost host;
     CCommandExchange exchange(theSerialPort);
     const SpeedSearch search = FindLoggerSpeed(port, LinkPanelSpeeds(), host, exchange);
-    if (!search.found.isEmpty()) {
+    const bool found = !search.found.isEmpty();
+    const QString message =
+        found ? QStringLiteral("the logger on %1 answers at %2 bit/s").arg(port, search.found)
+        : !search.failure.isEmpty() ? search.failure
+                                    : QStringLiteral("no answer from a logger on %1 at %2 bit/s")
+                                          .arg(port, search.tried.join(QStringLiteral(", ")));
+    const int result = found ? 0 : search.result;
+    if (json)
+        PrintJson(FindJson(port, search, result, message));
+    else if (found)
         std::printf("%s\n", qPrintable(search.found));
-        std::fprintf(stderr, "corvinasetup-cli: the logger on %s answers at %s bit/s\n",
-                     qPrintable(port), qPrintable(search.found));
-        return 0;
-    }
-    const QString why = !search.failure.isEmpty()
-                            ? search.failure
-                            : QStringLiteral("no answer from a logger on %1 at %2 bit/s")
-                                  .arg(port, search.tried.join(QStringLiteral(", ")));
-    std::fprintf(stderr, "corvinasetup-cli: %s\n", qPrintable(why));
-    return search.result;
+    std::fprintf(stderr, "corvinasetup-cli: %s\n", qPrintable(message));
+    return result;
 }
 
 } // namespace corvina

@@ -26,8 +26,9 @@ bool TakeHistoryOptions(QStringList& args, HistoryChoice& choice, QString* probl
 void RecordJob(const HistoryChoice& choice, const JobFacts& facts);
 
 // history [SN [--show REV | --diff REV [REV2]]] | history sync [REMOTE],
-// each with [--history DIR]. Exit status: 0, 64 usage, 66 the history or a
-// version cannot be read, 1 (sync) when the remote was not brought in step;
+// each with [--history DIR]; all but sync take --json (see jsonreports.h). Exit status: 0, 64
+// usage, 66 the history or a version cannot be read, 1 (sync) when the remote was not brought in
+// step;
 // --diff exits as diff does (0 same, 1 different, 2 trouble).
 int HistoryCommand(const QStringList& args);
 

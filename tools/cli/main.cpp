@@ -107,7 +107,7 @@ const char* const kUsage =
     "                   prints the offset read back\n"
     "  reset --port COMn [--speed BPS] [--backup DIR]\n"
     "                   reset the logger to its factory configuration\n"
-    "  find --port COMn\n"
+    "  find --port COMn [--json]\n"
     "                   find the bit rate the logger answers at: the service-mode handshake\n"
     "                   alone at each bit rate of the link panel's list; prints the one\n"
     "                   that answers\n"
