@@ -69,6 +69,9 @@ CHistoryDialog::CHistoryDialog(const QString& root, const LoggerConfig& forms, Q
     auto* lists = new QSplitter(Qt::Horizontal, this);
     lists->addWidget(m_loggers);
     lists->addWidget(m_versions);
+    // The versions have the more columns.
+    lists->setStretchFactor(0, 2);
+    lists->setStretchFactor(1, 3);
     auto* buttons = new QDialogButtonBox(this);
     const auto add = [&](const QString& text, auto slot) {
         QPushButton* b = buttons->addButton(text, QDialogButtonBox::ActionRole);
@@ -98,7 +101,7 @@ CHistoryDialog::CHistoryDialog(const QString& root, const LoggerConfig& forms, Q
     layout->addWidget(m_differences, 2);
     layout->addWidget(m_state);
     layout->addWidget(buttons);
-    resize(900, 600);
+    resize(1000, 600);
 
     connect(m_loggers, &QTableWidget::itemSelectionChanged, this, [this] { ShowVersions(); });
     connect(m_versions, &QTableWidget::itemSelectionChanged, this, [this] { ShowDifferences(); });

@@ -207,6 +207,8 @@ void TestHistoryDialog::showsTheLoggersClockAndItsDrift() {
     QCOMPARE(dialog->State()->text(),
              "Logger 777: 6 versions; its clock loses 0.40 s/day, \u00b10.01 s/day (from the "
              "reading of 2024-05-16 09:00 to that of 2024-05-26 09:00)");
+    if (qEnvironmentVariableIsSet("CORVINA_HISTORY_PICTURE"))
+        QVERIFY(dialog->grab().save(qEnvironmentVariable("CORVINA_HISTORY_PICTURE")));
 
     // The older logger's versions measured no offset: not a word of drift.
     dialog->Loggers()->selectRow(0);
