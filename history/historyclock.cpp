@@ -62,8 +62,8 @@ std::optional<ClockDrift> DriftBetweenVersions(const std::vector<HistoryVersion>
                                    "clock."));
     for (size_t i = newer; i < older; ++i)
         if (TaskSetsTheClock(versions[i].task))
-            return none(QStringLiteral("The %1 of %2 set the logger's clock between these "
-                                       "versions; no drift is worked out across it.")
+            return none(QStringLiteral("The %1 of %2 may have set the logger's clock between "
+                                       "these versions; no drift is worked out across it.")
                             .arg(versions[i].task,
                                  versions[i].when.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
     const auto drift = ClockDriftBetween(*clocks[older].offset, *clocks[newer].offset);

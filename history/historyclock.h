@@ -8,9 +8,10 @@
 // clock as it was read ("2024-03-05 09:05:07"); they are listed with that
 // text and no offset.
 //
-// A send or a restore sets the logger's clock with its date and time lines,
-// so no drift is worked out across one: the readings before it measured
-// another setting of the clock.
+// A send or a restore may set the logger's clock with its date and time
+// lines (the history does not record whether it did), so no drift is worked
+// out across one: the readings before it may have measured another setting
+// of the clock.
 #pragma once
 
 #include "clockoffset.h"
@@ -39,7 +40,7 @@ struct VersionClock {
 std::vector<VersionClock> VersionClocks(const CStationHistory& history,
                                         const std::vector<HistoryVersion>& versions);
 
-// True for the tasks whose lines set the logger's clock (send, restore).
+// True for the tasks whose lines may set the logger's clock (send, restore).
 bool TaskSetsTheClock(const QString& task);
 
 // The drift between two versions of a logger, newest-first indices into

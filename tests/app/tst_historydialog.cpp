@@ -176,7 +176,7 @@ void TestHistoryDialog::showsTheLoggersClockAndItsDrift() {
         const char* says;
     } cases[] = {
         {{2, 3}, "The logger's clock gains 1.73 s/day, \u00b10.01 s/day between these versions."},
-        {{0, 3}, "The send of 2024-05-15 09:00 set the logger's clock"},
+        {{0, 3}, "The send of 2024-05-15 09:00 may have set the logger's clock"},
         {{1, 2}, "The drift needs two versions that measured the logger's clock."},
         {{3, 4}, "The drift needs two versions that measured the logger's clock."},
     };
