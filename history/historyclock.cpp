@@ -35,12 +35,31 @@ std::vector<VersionClock> VersionClocks(const CStationHistory& history,
         VersionClock& clock = clocks[i];
         clock.trailer = CommitTrailer(git_commit_message(commit), "Logger-Clock").trimmed();
         clock.offset = ParseClockOffsetRecord(clock.trailer);
+        clock.clockSet = CommitTrailer(git_commit_message(commit), "Clock-Set").trimmed();
+        if (!clock.offset)
+            clock.offset = ParseClockOffsetRecord(clock.clockSet);
     }
     return clocks;
 }
 
 bool TaskSetsTheClock(const QString& task) {
     return task == QLatin1String("send") || task == QLatin1String("restore");
+}
+
+QString ClockSettingTaskWord() {
+    return QStringLiteral("set clock");
+}
+
+QString ClockSetTrailer(bool set, const ClockOffset& after) {
+    if (!set)
+        return QStringLiteral("no");
+    return after.valid ? ClockOffsetRecord(after) : QStringLiteral("yes");
+}
+
+bool VersionSetTheClock(const HistoryVersion& version, const VersionClock& clock) {
+    if (clock.clockSet.isEmpty())
+        return TaskSetsTheClock(version.task) || version.task == ClockSettingTaskWord();
+    return clock.clockSet.compare(QLatin1String("no"), Qt::CaseInsensitive) != 0;
 }
 
 std::optional<ClockDrift> DriftBetweenVersions(const std::vector<HistoryVersion>& versions,
@@ -60,12 +79,20 @@ std::optional<ClockDrift> DriftBetweenVersions(const std::vector<HistoryVersion>
     if (!clocks[newer].offset || !clocks[older].offset)
         return none(QStringLiteral("The drift needs two versions that measured the logger's "
                                    "clock."));
-    for (size_t i = newer; i < older; ++i)
-        if (TaskSetsTheClock(versions[i].task))
+    // A setting's own offset was measured after it: it belongs to the newer
+    // readings.
+    for (size_t i = newer; i < older; ++i) {
+        if (!VersionSetTheClock(versions[i], clocks[i]))
+            continue;
+        const QString when = versions[i].when.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        if (clocks[i].clockSet.isEmpty())
             return none(QStringLiteral("The %1 of %2 may have set the logger's clock between "
                                        "these versions; no drift is worked out across it.")
-                            .arg(versions[i].task,
-                                 versions[i].when.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+                            .arg(versions[i].task, when));
+        return none(QStringLiteral("The logger's clock was set (%1 of %2) between these "
+                                   "versions; no drift is worked out across it.")
+                        .arg(versions[i].task, when));
+    }
     const auto drift = ClockDriftBetween(*clocks[older].offset, *clocks[newer].offset);
     if (!drift)
         return none(QStringLiteral("The two readings lie less than an hour apart; the drift "
@@ -85,7 +112,7 @@ std::optional<LatestDrift> LatestVersionDrift(const std::vector<HistoryVersion>&
             oldest = i;
         }
         // Readings older than a setting of the clock measured another one.
-        if (newest && TaskSetsTheClock(versions[i].task))
+        if (newest && VersionSetTheClock(versions[i], clocks[i]))
             break;
     }
     if (!newest || *oldest == *newest)

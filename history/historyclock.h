@@ -8,10 +8,15 @@
 // clock as it was read ("2024-03-05 09:05:07"); they are listed with that
 // text and no offset.
 //
-// A send or a restore may set the logger's clock with its date and time
-// lines (the history does not record whether it did), so no drift is worked
-// out across one: the readings before it may have measured another setting
-// of the clock.
+// Every setting of the logger's clock is recorded with the trailer
+// "Clock-Set:": the offset's record measured just after the setting, "yes"
+// when none was measured, and on a send or restore that did not set it "no".
+// A setting that left the file unchanged (clock --set, Set Clock, a send of
+// the same configuration) is a commit of its own that changes no file. No
+// drift is worked out across a setting: readings before it measured another
+// setting of the clock. A send or restore recorded without the trailer (by
+// an older program) may have set the clock and breaks the drift as well;
+// any other commit without it did not set the clock.
 #pragma once
 
 #include "clockoffset.h"
@@ -30,10 +35,21 @@ namespace corvina {
 QString LoggerClockTrailer(const SystemSettings& sys);
 
 // What one version's Logger-Clock trailer says.
+// The offset is the Logger-Clock trailer's, else the one the Clock-Set
+// trailer measured after the setting.
 struct VersionClock {
     QString trailer;                   // as written; empty when there is none
     std::optional<ClockOffset> offset; // when the trailer records one
+    QString clockSet;                  // the Clock-Set trailer as written
 };
+
+// The value of the Clock-Set trailer: whether the job set the clock and the
+// offset measured after it (when valid).
+QString ClockSetTrailer(bool set, const ClockOffset& after);
+
+// Whether the version set the logger's clock, by its Clock-Set trailer, and
+// for one without the trailer by its task (see above).
+bool VersionSetTheClock(const HistoryVersion& version, const VersionClock& clock);
 
 // The clock of each of versions (as Versions lists them), in the same
 // order. A commit that cannot be read counts as one without a trailer.
@@ -42,6 +58,9 @@ std::vector<VersionClock> VersionClocks(const CStationHistory& history,
 
 // True for the tasks whose lines may set the logger's clock (send, restore).
 bool TaskSetsTheClock(const QString& task);
+
+// The Task trailer of a commit that records only a setting of the clock.
+QString ClockSettingTaskWord();
 
 // The drift between two versions of a logger, newest-first indices into
 // versions and clocks (either order). Nothing when either has no measured

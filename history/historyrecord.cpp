@@ -114,7 +114,11 @@ std::optional<HistoryRecord> HistoryRecordForJob(const JobFacts& facts, QString*
         {QStringLiteral("Result"), result},
         {QStringLiteral("Program"), HistoryProgramName()},
     };
-    if (!IsSend(facts.job)) {
+    if (IsSend(facts.job)) {
+        record.trailers.emplace_back(QStringLiteral("Clock-Set"),
+                                     ClockSetTrailer(facts.clockSet, facts.clockAfter));
+        record.commitUnchanged = facts.clockSet;
+    } else {
         record.trailers.emplace_back(QStringLiteral("Logger-Clock"),
                                      LoggerClockTrailer(facts.config.System));
         record.trailers.emplace_back(QStringLiteral("Firmware"), Firmware(facts.config.System));
