@@ -1,6 +1,7 @@
 #include "clockcommand.h"
 
 #include "clocktask.h"
+#include "historycommand.h"
 #include "jsonoutput.h"
 #include "sessionlog.h"
 
@@ -18,7 +19,7 @@ constexpr int kExitCantCreate = 73;
 
 const char kClockUsage[] =
     "usage: corvinasetup-cli clock --port COMn [--speed BPS] [--precise] [--set] [--json]\n"
-    "                              [--log FILE]\n";
+    "                              [--log FILE] [--history DIR | --no-history]\n";
 
 void Say(const QString& text) {
     std::fprintf(stderr, "corvinasetup-cli: %s\n", qPrintable(text));
@@ -77,6 +78,10 @@ void PrintDocument(const ClockTaskOutcome& outcome, const ClockTaskRequest& requ
 int Clock(const QStringList& arguments, CTaskHost& host) {
     QStringList args = arguments;
     const bool json = TakeJsonFlag(args);
+    HistoryChoice history;
+    QString historyProblem;
+    if (!TakeHistoryOptions(args, history, &historyProblem))
+        return ClockUsage(historyProblem);
     ClockTaskRequest request;
     QString logFile;
     while (!args.isEmpty()) {
@@ -128,6 +133,11 @@ int Clock(const QStringList& arguments, CTaskHost& host) {
         log.Note(QStringLiteral("result %1").arg(outcome.result));
         log.Flush();
     }
+    // A setting is recorded even when the read-back failed: the clock was
+    // set all the same.
+    if (request.set && outcome.timeSent)
+        RecordClockSetting(history, {outcome.before.serialNumber, request.portName,
+                                     outcome.after.offset, QDateTime()});
     if (json)
         PrintDocument(outcome, request);
     else

@@ -166,6 +166,14 @@ void RecordJob(const HistoryChoice& choice, const JobFacts& facts) {
         Say(QStringLiteral("history: %1").arg(line));
 }
 
+void RecordClockSetting(const HistoryChoice& choice, const ClockSettingFacts& facts) {
+    if (choice.off)
+        return;
+    const JobRecordOutcome outcome = RecordClockSettingInHistory(RootOf(choice), facts);
+    for (const QString& line : outcome.warning.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        Say(QStringLiteral("history: %1").arg(line));
+}
+
 std::optional<QByteArray> HistoryVersionFile(const HistoryChoice& choice, const QString& sn,
                                              const QString& rev) {
     CStationHistory history(RootOf(choice));

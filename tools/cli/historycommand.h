@@ -2,6 +2,7 @@
 // and the recording every logger command does unless told --no-history.
 #pragma once
 
+#include "clocksetrecord.h"
 #include "historyrecord.h"
 
 #include <QString>
@@ -24,6 +25,9 @@ bool TakeHistoryOptions(QStringList& args, HistoryChoice& choice, QString* probl
 // cannot be written, or a job that gives no record, is a line on stderr.
 // The first use of the default repository takes the backups folder in.
 void RecordJob(const HistoryChoice& choice, const JobFacts& facts);
+
+// Records a setting of the logger's clock (clock --set) as RecordJob does.
+void RecordClockSetting(const HistoryChoice& choice, const ClockSettingFacts& facts);
 
 // history [SN [--show REV | --diff REV [REV2]]] | history sync [REMOTE],
 // each with [--history DIR]; all but sync take --json (see jsonreports.h). Exit status: 0, 64
