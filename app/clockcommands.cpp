@@ -1,8 +1,10 @@
 #include "clockcommands.h"
 
 #include "activity.h"
+#include "clocksetrecord.h"
 #include "mainfrm.h"
 #include "messagebox.h"
+#include "programhistory.h"
 #include "shellresources.h"
 
 #include <QAction>
@@ -29,8 +31,8 @@ public:
 
 } // namespace
 
-CClockCommands::CClockCommands(CMainFrame& frame, QObject* parent)
-    : QObject(parent), m_frame(frame) {}
+CClockCommands::CClockCommands(CMainFrame& frame, QObject* parent, const QSettings* settings)
+    : QObject(parent), m_frame(frame), m_settings(settings) {}
 
 CClockCommands::~CClockCommands() {
     Stop();
@@ -83,8 +85,9 @@ void CClockCommands::Start(bool set) {
         if (outcome.result < 0)
             return;
         const QStringList messages = host.messages;
+        const QString port = request.portName;
         QMetaObject::invokeMethod(
-            this, [this, outcome, messages, set] { Finish(outcome, messages, set); },
+            this, [this, outcome, messages, set, port] { Finish(outcome, messages, set, port); },
             Qt::QueuedConnection);
     });
 }
@@ -100,8 +103,8 @@ void CClockCommands::Stop() {
     }
 }
 
-void CClockCommands::Finish(const ClockTaskOutcome& outcome, const QStringList& messages,
-                            bool set) {
+void CClockCommands::Finish(const ClockTaskOutcome& outcome, const QStringList& messages, bool set,
+                            const QString& port) {
     if (!m_bRunning)
         return; // stopped meanwhile
     if (m_worker.joinable())
@@ -117,6 +120,15 @@ void CClockCommands::Finish(const ClockTaskOutcome& outcome, const QStringList& 
                          .arg(reading.loggerClock.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")),
                               ClockOffsetText(reading.offset));
         m_frame.UpdateAllViews();
+    }
+    // Recorded even when the read-back failed: the clock was set all the same.
+    if (set && outcome.timeSent) {
+        const QString warning = RecordClockSettingInHistory(ProgramHistoryRoot(m_settings),
+                                                            {outcome.before.serialNumber, port,
+                                                             outcome.after.offset, QDateTime()})
+                                    .warning.section(QLatin1Char('\n'), -1);
+        if (!warning.isEmpty())
+            text = text.isEmpty() ? warning : text + QStringLiteral("  ") + warning;
     }
     m_frame.SetMessageText(text);
     for (qsizetype i = 0; i + 1 < messages.size(); i += 2)

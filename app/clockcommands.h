@@ -3,12 +3,14 @@
 // configuration's LoggerClock, which the System form shows beside the
 // logger's date; the status bar says the result in words. A failure shows
 // its message as the logger tasks do; nothing else of the configuration
-// changes.
+// changes. A setting of the clock is recorded in the program's station
+// history (clocksetrecord.h) when the task has ended.
 #pragma once
 
 #include "clocktask.h"
 
 #include <QObject>
+#include <QSettings>
 #include <QStringList>
 
 #include <atomic>
@@ -27,7 +29,9 @@ enum ClockCommand : int {
 class CClockCommands : public QObject {
     Q_OBJECT
 public:
-    explicit CClockCommands(CMainFrame& frame, QObject* parent = nullptr);
+    // settings names the station history (see programhistory.h).
+    explicit CClockCommands(CMainFrame& frame, QObject* parent = nullptr,
+                            const QSettings* settings = nullptr);
     // A clock task still running is abandoned and waited for.
     ~CClockCommands() override;
 
@@ -52,9 +56,11 @@ Q_SIGNALS:
 private:
     void Start(bool set);
     void Stop();
-    void Finish(const ClockTaskOutcome& outcome, const QStringList& messages, bool set);
+    void Finish(const ClockTaskOutcome& outcome, const QStringList& messages, bool set,
+                const QString& port);
 
     CMainFrame& m_frame;
+    const QSettings* m_settings = nullptr;
     TaskPacing m_pacing;
     std::thread m_worker;
     std::atomic<bool> m_bAbandon{false};

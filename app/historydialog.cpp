@@ -46,6 +46,13 @@ QString TimeText(const QDateTime& when) {
     return when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
 }
 
+// The offset a read measured, or the clock as an older read recorded it.
+QString ClockText(const VersionClock& clock) {
+    if (clock.offset)
+        return ClockOffsetText(*clock.offset);
+    return clock.trailer.isEmpty() ? QString() : QStringLiteral("read %1").arg(clock.trailer);
+}
+
 } // namespace
 
 CHistoryDialog::CHistoryDialog(const QString& root, const LoggerConfig& forms, QWidget* parent)
@@ -53,7 +60,7 @@ CHistoryDialog::CHistoryDialog(const QString& root, const LoggerConfig& forms, Q
     setWindowTitle(QStringLiteral("Station History"));
     m_loggers = MakeTable({"Serial number", "Name", "Last change", "By"}, this);
     m_loggers->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_versions = MakeTable({"Version", "Time", "Author", "What happened"}, this);
+    m_versions = MakeTable({"Version", "Time", "Author", "What happened", "Logger's clock"}, this);
     m_versions->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_differences = MakeTable({"Where", "Field", "First", "Second"}, this);
     m_state = new QLabel(this);
@@ -62,6 +69,9 @@ CHistoryDialog::CHistoryDialog(const QString& root, const LoggerConfig& forms, Q
     auto* lists = new QSplitter(Qt::Horizontal, this);
     lists->addWidget(m_loggers);
     lists->addWidget(m_versions);
+    // The versions have the more columns.
+    lists->setStretchFactor(0, 2);
+    lists->setStretchFactor(1, 3);
     auto* buttons = new QDialogButtonBox(this);
     const auto add = [&](const QString& text, auto slot) {
         QPushButton* b = buttons->addButton(text, QDialogButtonBox::ActionRole);
@@ -91,7 +101,7 @@ CHistoryDialog::CHistoryDialog(const QString& root, const LoggerConfig& forms, Q
     layout->addWidget(m_differences, 2);
     layout->addWidget(m_state);
     layout->addWidget(buttons);
-    resize(900, 600);
+    resize(1000, 600);
 
     connect(m_loggers, &QTableWidget::itemSelectionChanged, this, [this] { ShowVersions(); });
     connect(m_versions, &QTableWidget::itemSelectionChanged, this, [this] { ShowDifferences(); });
@@ -154,6 +164,8 @@ QStringList CHistoryDialog::ChosenVersions() const {
 void CHistoryDialog::ShowVersions() {
     m_versions->setRowCount(0);
     m_differences->setRowCount(0);
+    m_shown.clear();
+    m_clocks.clear();
     const QString sn = ChosenLogger();
     if (sn.isEmpty())
         return;
@@ -163,13 +175,22 @@ void CHistoryDialog::ShowVersions() {
         m_state->setText(error);
         return;
     }
+    m_shown = *versions;
+    m_clocks = VersionClocks(*m_history, m_shown);
     m_versions->setRowCount(int(versions->size()));
     for (int row = 0; row < int(versions->size()); ++row) {
         const HistoryVersion& v = (*versions)[size_t(row)];
-        SetRow(m_versions, row, {v.shortId, TimeText(v.when), v.author, v.subject}, v.commitId);
+        SetRow(m_versions, row,
+               {v.shortId, TimeText(v.when), v.author, v.subject, ClockText(m_clocks[size_t(row)])},
+               v.commitId);
     }
     m_versions->resizeColumnsToContents();
-    m_state->setText(QStringLiteral("Logger %1: %2 versions").arg(sn).arg(versions->size()));
+    QString state = QStringLiteral("Logger %1: %2 versions").arg(sn).arg(versions->size());
+    if (const auto drift = LatestVersionDrift(m_shown, m_clocks))
+        state += QStringLiteral("; its clock %1 (from the reading of %2 to that of %3)")
+                     .arg(ClockDriftText(drift->drift), TimeText(m_shown[drift->from].when),
+                          TimeText(m_shown[drift->to].when));
+    m_state->setText(state);
 }
 
 static void FillDifferences(QTableWidget* table, const std::vector<FieldDifference>& list) {
@@ -198,8 +219,27 @@ void CHistoryDialog::ShowDifferences() {
         {"Where", "Field", "In " + ids[1].left(8), "In " + ids[0].left(8)});
     const auto list = HistoryDifferences(*older, *newer);
     FillDifferences(m_differences, list);
-    m_state->setText(list.empty() ? QStringLiteral("The two versions send the same lines.")
-                                  : QStringLiteral("%1 fields differ.").arg(list.size()));
+    m_state->setText((list.empty() ? QStringLiteral("The two versions send the same lines.")
+                                   : QStringLiteral("%1 fields differ.").arg(list.size())) +
+                     DriftOfChosenVersions());
+}
+
+// " The logger's clock gains 1.73 s/day, ±0.02 s/day between these
+// versions." or why there is no drift; empty when neither measured the clock.
+QString CHistoryDialog::DriftOfChosenVersions() const {
+    std::vector<size_t> rows;
+    for (int row = 0; row < m_versions->rowCount(); ++row)
+        if (m_versions->item(row, 0)->isSelected())
+            rows.push_back(size_t(row));
+    if (rows.size() != 2 || rows[1] >= m_clocks.size() ||
+        (!m_clocks[rows[0]].offset && !m_clocks[rows[1]].offset))
+        return {};
+    QString why;
+    const auto drift = DriftBetweenVersions(m_shown, m_clocks, rows[0], rows[1], &why);
+    if (!drift)
+        return QLatin1Char(' ') + why;
+    return QStringLiteral(" The logger's clock %1 between these versions.")
+        .arg(ClockDriftText(*drift));
 }
 
 void CHistoryDialog::CompareWithForms() {

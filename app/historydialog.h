@@ -1,7 +1,9 @@
 // Logger > History...: the station history of every logger.
 //
 // Left, the loggers (serial number, Name, last change, by whom); right, the
-// chosen logger's versions, newest first. Below, the fields that differ
+// chosen logger's versions, newest first, with the logger's clock as each
+// read measured it; the logger's drift in seconds per day since the clock
+// was last set, and between two chosen versions, shows below. Below, the fields that differ
 // between the two chosen versions, or between one chosen version and the
 // configuration the forms hold ("Compare with the Forms"), as the compare
 // dialog names them, the PIN and passwords masked. "Open This Version"
@@ -9,12 +11,14 @@
 // "Synchronise" brings the history in step with its remote.
 #pragma once
 
+#include "historyclock.h"
 #include "loggerconfig.h"
 #include "stationhistory.h"
 
 #include <QDialog>
 
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -53,9 +57,13 @@ private:
     std::optional<QByteArray> ChosenFile(QString* label) const;
     QString ChosenLogger() const;
     QStringList ChosenVersions() const; // commit ids, newest first
+    QString DriftOfChosenVersions() const;
 
     std::unique_ptr<CStationHistory> m_history;
     LoggerConfig m_forms;
+    // The chosen logger's versions as listed, and their clocks.
+    std::vector<HistoryVersion> m_shown;
+    std::vector<VersionClock> m_clocks;
     QTableWidget* m_loggers;
     QTableWidget* m_versions;
     QTableWidget* m_differences;

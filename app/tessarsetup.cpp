@@ -142,7 +142,7 @@ void CTessarSetupApp::ConnectCommands() {
     auto* safety = new CSafetyCommands(*f, m_settings.get(), f);
     safety->Connect();
     // Check Clock and Set Clock.
-    auto* clock = new CClockCommands(*f, f);
+    auto* clock = new CClockCommands(*f, f, m_settings.get());
     clock->Connect();
     ConnectLoggerMenu(*f);
     // Logger > Network Ports...: the port lists follow the ports folder.

@@ -1,6 +1,7 @@
 #include "historyrecord.h"
 
 #include "configscript.h"
+#include "historyclock.h"
 
 namespace corvina {
 
@@ -66,14 +67,6 @@ QString Subject(const JobFacts& facts, const QString& result) {
     return {};
 }
 
-QString LoggerClock(const SystemSettings& sys) {
-    if (sys.DateYear.isEmpty() || sys.TimeHour.isEmpty())
-        return {};
-    return QStringLiteral("%1-%2-%3 %4:%5:%6")
-        .arg(sys.DateYear, sys.DateMonth, sys.DateDay, sys.TimeHour, sys.TimeMinute,
-             sys.TimeSecond);
-}
-
 QString Firmware(const SystemSettings& sys) {
     const QString v = sys.Version.trimmed();
     return v.startsWith(QLatin1String("Version")) ? v.mid(7).trimmed() : v;
@@ -121,9 +114,13 @@ std::optional<HistoryRecord> HistoryRecordForJob(const JobFacts& facts, QString*
         {QStringLiteral("Result"), result},
         {QStringLiteral("Program"), HistoryProgramName()},
     };
-    if (!IsSend(facts.job)) {
+    if (IsSend(facts.job)) {
+        record.trailers.emplace_back(QStringLiteral("Clock-Set"),
+                                     ClockSetTrailer(facts.clockSet, facts.clockAfter));
+        record.commitUnchanged = facts.clockSet;
+    } else {
         record.trailers.emplace_back(QStringLiteral("Logger-Clock"),
-                                     LoggerClock(facts.config.System));
+                                     LoggerClockTrailer(facts.config.System));
         record.trailers.emplace_back(QStringLiteral("Firmware"), Firmware(facts.config.System));
     }
     return record;

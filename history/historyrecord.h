@@ -41,6 +41,10 @@ struct JobFacts {
     bool verified = false;
     int differences = 0;
     int unansweredCommands = 0;
+    // A send: whether its date and time lines set the logger's clock, and
+    // the offset the verify read measured after it (invalid: none).
+    bool clockSet = false;
+    ClockOffset clockAfter;
     QDateTime when; // invalid: now
 };
 
@@ -51,7 +55,8 @@ JobFacts FactsOfJob(HistoryJob job, const QString& port, int result, const Logge
 
 // The record for a finished job: its subject ("Send from COM7: verified",
 // "Retrieve from COM7"), the trailers Task, Port, Result, Program and, for a
-// read, Logger-Clock and Firmware. Nothing when the job failed or the
+// read, Logger-Clock and Firmware, for a send Clock-Set. A send that set the
+// clock is committed even when the file is unchanged. Nothing when the job failed or the
 // logger's serial number is unknown (*why says which).
 std::optional<HistoryRecord> HistoryRecordForJob(const JobFacts& facts, QString* why = nullptr);
 

@@ -32,6 +32,10 @@ std::vector<JobFacts> FactsOfJobOutcome(const JobOutcome& outcome, bool restore)
             sent.verified = true;
             sent.differences = int(outcome.comparison->differences.size());
         }
+        sent.clockSet = outcome.task.result == kResultOk &&
+                        SendSetTheClock(*outcome.sentConfig, outcome.taskOutcome.noResponseList);
+        if (sent.clockSet && readBack)
+            sent.clockAfter = outcome.readConfig->System.LoggerClock;
         facts.push_back(sent);
         if (readBack)
             facts.push_back(FactsOfJob(HistoryJob::Verify, outcome.port, outcome.verify.result,

@@ -263,7 +263,7 @@ RecordResult CStationHistory::Record(const HistoryRecord& record, const HistoryA
         git_tree_entry* raw = nullptr;
         if (git_tree_entry_bypath(&raw, root.get(), pathBytes.constData()) == 0) {
             const EntryPtr entry(raw);
-            if (git_oid_equal(git_tree_entry_id(entry.get()), &blob)) {
+            if (git_oid_equal(git_tree_entry_id(entry.get()), &blob) && !record.commitUnchanged) {
                 result.status = RecordStatus::Unchanged;
                 return result;
             }

@@ -33,6 +33,9 @@ struct HistoryRecord {
     QString subject;   // the message's first line
     // In the order written; the record's own "Logger" trailer is added.
     std::vector<std::pair<QString, QString>> trailers;
+    // Commit even when the file is as at the head (the commit then records
+    // an event such as a setting of the logger's clock, not a new file).
+    bool commitUnchanged = false;
 };
 
 struct HistoryAuthor {
@@ -83,7 +86,8 @@ public:
     const QString& Root() const { return m_root; }
 
     // Commits record.script as the logger's file when it differs from the
-    // file at the head; Unchanged (and no commit) when it does not. The
+    // file at the head; Unchanged (and no commit) when it does not, unless
+    // record.commitUnchanged asks for a commit that leaves the file as it is. The
     // working tree and the index follow, so `git status` stays clean.
     RecordResult Record(const HistoryRecord& record, const HistoryAuthor& author);
 

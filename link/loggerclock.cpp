@@ -55,6 +55,12 @@ std::optional<QDateTime> LoggerClockInAnswer(QByteArrayView answer) {
     return QDateTime(date, time);
 }
 
+QString SerialNumberInAnswer(QByteArrayView answer) {
+    auto scratch = std::make_unique<LoggerConfig>();
+    ParseConfigScript(*scratch, answer);
+    return scratch->System.SN.trimmed();
+}
+
 std::optional<ClockReading> ClockReadingOf(QByteArrayView answer, int64_t sentUs,
                                            int64_t receivedUs) {
     const std::optional<QDateTime> clock = LoggerClockInAnswer(answer);
@@ -110,6 +116,8 @@ ClockMeasurement MeasureLoggerClock(CCommandExchange& exchange, bool precise) {
             m.result = kResultNotExpected;
         if (!reading)
             return false;
+        if (m.serialNumber.isEmpty())
+            m.serialNumber = SerialNumberInAnswer(exchange.ReceiveBuffer().Text());
         m.readings.push_back(*reading);
         m.loggerClock = QDateTime::fromMSecsSinceEpoch(reading->loggerSecondUs / 1000);
         return true;

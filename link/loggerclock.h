@@ -36,6 +36,10 @@ int64_t PcClockUs();
 // taken as 20yy.
 std::optional<QDateTime> LoggerClockInAnswer(QByteArrayView answer);
 
+// The logger's serial number in an identity answer; empty when it names
+// none.
+QString SerialNumberInAnswer(QByteArrayView answer);
+
 struct ClockReading {
     int64_t sentUs = 0;         // PC clock just before the command went out
     int64_t receivedUs = 0;     // PC clock just after its answer was complete
@@ -64,6 +68,7 @@ struct ClockMeasurement {
     ClockOffset offset;
     std::vector<ClockReading> readings;
     QDateTime loggerClock; // the last time the logger showed
+    QString serialNumber;  // as the identity answer named it; empty when not
 };
 
 // Reads the logger's clock once or, when precise, repeats the identity query

@@ -144,4 +144,9 @@ void WriteRetrieveStartValues(LoggerConfig& cfg);
 // one written keep what they held; lines beyond the 256 entries are ignored.
 void FillSerialDriverTable(LoggerConfig& cfg, QByteArrayView answer);
 
+// Whether a send of cfg that ended with noResponse (TaskOutcome's
+// noResponseList) set the logger's clock: it wrote both the date and the
+// time line and the logger acknowledged them.
+bool SendSetTheClock(const LoggerConfig& cfg, const QString& noResponse);
+
 } // namespace corvina

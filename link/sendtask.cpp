@@ -128,6 +128,20 @@ QString TimeLine(const LoggerConfig& cfg, CTaskHost& host) {
     return {};
 }
 
+bool HasDateLine(const LoggerConfig& cfg) {
+    const SystemSettings& sys = cfg.System;
+    return (sys.SetTime == 1 && !sys.DateDay.isEmpty() && !sys.DateMonth.isEmpty() &&
+            !sys.DateYear.isEmpty()) ||
+           cfg.Link.SetSystemTime == 1;
+}
+
+bool HasTimeLine(const LoggerConfig& cfg) {
+    const SystemSettings& sys = cfg.System;
+    return (sys.SetTime == 1 && !sys.TimeHour.isEmpty() && !sys.TimeMinute.isEmpty() &&
+            !sys.TimeSecond.isEmpty()) ||
+           cfg.Link.SetSystemTime == 1;
+}
+
 void SendConfigurationLines(const LoggerConfig& cfg, CCommandExchange& exchange, CTaskHost& host,
                             TaskOutcome& outcome) {
     QString& noResponse = outcome.noResponseList;
@@ -283,6 +297,17 @@ void StoreConfiguration(int port, const LoggerConfig& cfg, CCommandExchange& exc
 }
 
 } // namespace
+
+bool SendSetTheClock(const LoggerConfig& cfg, const QString& noResponse) {
+    if (!HasDateLine(cfg) || !HasTimeLine(cfg))
+        return false;
+    for (const QString& line : noResponse.split(QLatin1Char('\r'), Qt::SkipEmptyParts)) {
+        const QString text = line.trimmed();
+        if (text.startsWith(QLatin1String("Date ")) || text.startsWith(QLatin1String("Time ")))
+            return false;
+    }
+    return true;
+}
 
 TaskOutcome SendThread(const LoggerConfig& start, CTaskHost& host, CCommandExchange& exchange) {
     TaskOutcome outcome;

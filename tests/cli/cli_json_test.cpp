@@ -1,12 +1,19 @@
 // corvinasetup-cli's clock command and its --json documents against the
-// simulated logger. Every document is checked against its schema under
+// simulated logger and a station history. Every document is checked against its schema under
 // tests/json by a reader independent of ours (Python's json module), which
 // also reads back the figures the tests look at.
 #include "simanswers.h"
 #include "tasktestsupport.h"
 #include "tessarsetupdoc.h"
 
+#include "clockoffset.h"
+#include "configscript.h"
+#include "stationhistory.h"
+
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -38,6 +45,11 @@ protected:
     CliRun Cli(const QStringList& args) const {
         QProcess process;
         process.setWorkingDirectory(m_dir.path());
+        // The default station history lies in the test's folder, never the
+        // user's.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+        process.setProcessEnvironment(env);
         process.start(QStringLiteral(CORVINASETUP_CLI), args);
         EXPECT_TRUE(process.waitForFinished(60000));
         return {process.exitCode(), process.readAllStandardOutput(),
@@ -203,6 +215,155 @@ TEST_F(CliJsonTest, LiveJsonIsOneObjectPerRowKeyedByTheCaptions) {
     const QByteArray alias = cfg.Outputs[0].Alias.toUtf8();
     EXPECT_TRUE(rows[0].contains("\"" + alias + "\":")) << rows[0].constData();
     EXPECT_TRUE(rows[0].contains("\"" + alias + " #2\":")) << rows[0].constData();
+}
+
+// A value --get printed (JSON) as Qt reads it, after Python checked it.
+QJsonValue Value(const QByteArray& json) {
+    return QJsonDocument::fromJson("[" + json + "]").array().at(0);
+}
+
+TEST_F(CliJsonTest, FindDocumentsNameTheBitRateOrWhyThereIsNone) {
+    const struct {
+        QString port;
+        bool found;
+    } cases[] = {{m_port, true}, {QStringLiteral("COM99"), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port.toStdString());
+        const CliRun run = Cli({"find", "--port", c.port, "--json"});
+        EXPECT_EQ(run.exitCode == 0, c.found) << run.err.constData();
+        // The message stays on standard error, and the document says it too.
+        EXPECT_FALSE(run.err.isEmpty());
+        const QList<QByteArray> v =
+            Check(run.out, "find.schema.json", {"found", "tried", "result", "message"});
+        ASSERT_EQ(v.size(), 4);
+        EXPECT_EQ(Value(v[2]).toInt(), run.exitCode);
+        EXPECT_TRUE(run.err.contains(Value(v[3]).toString().toUtf8())) << run.err.constData();
+        if (c.found) {
+            // The first bit rate tried that answered is the one found.
+            const QJsonArray tried = Value(v[1]).toArray();
+            ASSERT_FALSE(tried.isEmpty());
+            EXPECT_EQ(Value(v[0]).toInt(), tried.last().toInt());
+        } else {
+            EXPECT_EQ(v[0], "null");
+        }
+    }
+}
+
+// A retrieve records the offset it measured; versions recorded through the
+// library with readings days apart give the drift, never across a send.
+TEST_F(CliJsonTest, HistoryDocumentsCarryTheClockAndItsDrift) {
+    const QString repo = m_dir.filePath(QStringLiteral("history"));
+    CliRun run = Cli({"retrieve", m_dir.filePath("out.txt"), "--port", m_port, "--history", repo});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const double truth = TrueOffsetS();
+
+    run = Cli({"history", "--history", repo, "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    QList<QByteArray> v = Check(run.out, "history-loggers.schema.json", {"loggers"});
+    ASSERT_EQ(v.size(), 1);
+    const QJsonArray loggers = Value(v[0]).toArray();
+    ASSERT_EQ(loggers.size(), 1);
+    EXPECT_EQ(loggers[0]["serial_number"], "12340612");
+    EXPECT_EQ(loggers[0]["task"], "retrieve");
+
+    run = Cli({"history", "12340612", "--history", repo, "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    v = Check(run.out, "history-versions.schema.json", {"versions", "drift"});
+    ASSERT_EQ(v.size(), 2);
+    QJsonArray versions = Value(v[0]).toArray();
+    ASSERT_EQ(versions.size(), 1);
+    const QJsonObject measured = versions[0][QStringLiteral("clock")].toObject();
+    EXPECT_LE(std::abs(measured["offset_s"].toDouble() - truth),
+              measured["uncertainty_s"].toDouble() + 0.02)
+        << v[0].constData();
+    EXPECT_EQ(v[1], "null"); // one reading gives no drift
+
+    // Newer versions: readings 2 and 12 days after the retrieve's that
+    // gained 20 ppm (1.728 s a day), then a send, then one reading more.
+    const QDateTime read = QDateTime::fromString(measured["measured_at"].toString(), Qt::ISODate);
+    const double offset = measured["offset_s"].toDouble();
+    const QString retrieveId = versions[0][QStringLiteral("id")].toString();
+    QStringList ids;
+    {
+        CStationHistory history(repo);
+        LoggerConfig cfg = SimFactoryConfig();
+        const auto put = [&](const char* name, int days, const char* task, bool reading) {
+            cfg.System.Name = QString::fromLatin1(name);
+            const QDateTime when = read.addDays(days);
+            HistoryRecord r{"12340612",
+                            EncodeConfigScript(cfg).bytes,
+                            when,
+                            QStringLiteral("%1 from COM3").arg(task),
+                            {{"Task", task}}};
+            if (reading)
+                r.trailers.emplace_back("Logger-Clock",
+                                        ClockOffsetRecord({true, offset + days * 1.728, 0.05,
+                                                           when.toMSecsSinceEpoch(), true}));
+            const RecordResult result = history.Record(r, {"Tess Tech", "tess@example.org"});
+            ASSERT_EQ(result.status, RecordStatus::Committed) << qPrintable(result.error);
+            ids << result.commitId;
+        };
+        put("Hut 2", 2, "retrieve", true);
+        put("Hut 3", 12, "retrieve", true);
+        put("Hut 4", 13, "send", false);
+        put("Hut 5", 14, "retrieve", true);
+    }
+    run = Cli({"history", "12340612", "--history", repo, "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    v = Check(run.out, "history-versions.schema.json", {"versions", "drift"});
+    ASSERT_EQ(v.size(), 2);
+    EXPECT_EQ(Value(v[0]).toArray().size(), 5);
+    // Only the reading after the send is newer than it: no drift yet.
+    EXPECT_EQ(v[1], "null");
+
+    struct DiffCase {
+        QString first, second;
+        bool drift;
+        const char* note;
+    } const diffs[] = {
+        {retrieveId.left(8), ids[1], true, ""},
+        {ids[1], ids[0], true, ""},
+        {ids[0], ids[3], false, "The send of"},
+        {ids[1], QString(), false, "The send of"}, // the newest by default
+        {ids[1], ids[2], false, "measured the logger's clock"},
+        {ids[0], QStringLiteral("HEAD~4"), true, ""}, // the retrieve, named as git names it
+    };
+    for (const DiffCase& c : diffs) {
+        SCOPED_TRACE((c.first + " " + c.second).toStdString());
+        QStringList args{"history", "12340612", "--diff", c.first};
+        if (!c.second.isEmpty())
+            args << c.second;
+        run = Cli(args + QStringList{"--history", repo, "--json"});
+        EXPECT_EQ(run.exitCode, 1) << run.err.constData(); // the Name differs
+        v = Check(run.out, "history-diff.schema.json", {"drift", "drift_note", "differences"});
+        ASSERT_EQ(v.size(), 3);
+        EXPECT_TRUE(v[2].contains("\"Name\"")) << v[2].constData();
+        if (c.drift) {
+            const QJsonObject drift = Value(v[0]).toObject();
+            EXPECT_NEAR(drift["s_per_day"].toDouble(), 1.728, 0.01) << v[0].constData();
+            EXPECT_EQ(v[1], "null");
+        } else {
+            EXPECT_EQ(v[0], "null");
+            EXPECT_TRUE(Value(v[1]).toString().contains(QLatin1String(c.note))) << v[1].constData();
+        }
+    }
+
+    // The file as it is stored, CR LF and all.
+    run = Cli({"history", "12340612", "--show", ids[0].left(8), "--history", repo, "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    v = Check(run.out, "history-file.schema.json", {"id", "file"});
+    ASSERT_EQ(v.size(), 2);
+    EXPECT_EQ(Value(v[0]).toString(), ids[0]);
+    QProcess git;
+    git.start("git", {"-C", repo, "show", ids[0] + ":loggers/12340612/config.txt"});
+    ASSERT_TRUE(git.waitForFinished(60000));
+    EXPECT_EQ(Value(v[1]).toString().toLatin1(), git.readAllStandardOutput());
+
+    // Failures keep their exit status and print no document.
+    run = Cli({"history", "12340612", "--show", "nosuch", "--history", repo, "--json"});
+    EXPECT_EQ(run.exitCode, 66);
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.constData();
+    EXPECT_EQ(Cli({"history", "sync", "--history", repo, "--json"}).exitCode, 64);
 }
 
 } // namespace

@@ -119,7 +119,7 @@ TEST_F(CliHistoryTest, RetrieveAndSendAreRecordedAsGitReadsThem) {
     EXPECT_EQ(Git({"log", "-1", "--format=%(trailers:only,unfold)"}),
               "Task: send\nPort: COM7\nResult: verified\nProgram: CorvinaSetup " CORVINA_VERSION
               "\n"
-              "Logger: 12340612\n\n");
+              "Clock-Set: no\nLogger: 12340612\n\n");
     EXPECT_EQ(
         Git({"log", "--reverse", "--format=%ad", "--date=format:%Y%m%d-%H%M%S", "--", "loggers"})
             .left(16),
@@ -128,6 +128,67 @@ TEST_F(CliHistoryTest, RetrieveAndSendAreRecordedAsGitReadsThem) {
     // The backups folder is read, never emptied.
     EXPECT_TRUE(
         QFile::exists(Path("data/CorvinaSetup/backups/12340612/20240101-101010-before-send.txt")));
+}
+
+// Every setting of the logger's clock leaves a commit, even one that sent
+// nothing new: the drift must never be worked out across it.
+TEST_F(CliHistoryTest, EverySettingOfTheClockIsRecorded) {
+    CliRun run = Cli({"retrieve", "@out.txt", "--port", m_Port});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const auto commits = [&] { return Git({"rev-list", "--count", "HEAD"}).trimmed().toInt(); };
+    const int first = commits();
+
+    run = Cli({"clock", "--port", m_Port, "--set"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.constData();
+    EXPECT_EQ(commits(), first + 1);
+    EXPECT_EQ(Git({"diff", "--name-only", "HEAD~1", "HEAD"}), "");
+    EXPECT_EQ(Git({"log", "-1",
+                   "--format=%(trailers:key=Task,valueonly)%(trailers:key=Logger,"
+                   "valueonly)"}),
+              "set clock\n12340612\n\n");
+    const QByteArray set = Git({"log", "-1", "--format=%(trailers:key=Clock-Set,valueonly)"});
+    EXPECT_TRUE(set.contains(" s \xc2\xb1") && set.contains(" at ")) << set.constData();
+    // Listed as a version, whose file is the one before.
+    run = Cli({"history", "12340612"});
+    EXPECT_TRUE(run.out.contains("Set clock on COM7: ")) << run.out.constData();
+    run = Cli({"history", "12340612", "--show", "HEAD"});
+    EXPECT_EQ(run.out, Read("out.txt"));
+
+    // A send learns the logger's serial number from its backup or verify
+    // read; the offset after a setting from its verify read.
+    const struct {
+        const char* name;
+        QStringList args;
+        int newCommits;
+        const char* clockSet; // the new commit's trailer, after the offset's sign
+    } cases[] = {
+        {"same file, clock left alone", {"send", "@out.txt", "--port", m_Port, "--verify"}, 0, ""},
+        {"same file, clock set",
+         {"send", "@out.txt", "--port", m_Port, "--set-time", "--backup", "@backups"},
+         1,
+         "yes"},
+        {"same file, clock set and read back",
+         {"send", "@out.txt", "--port", m_Port, "--set-time", "--verify"},
+         1,
+         "0."},
+        {"--no-history", {"clock", "--port", m_Port, "--set", "--no-history"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = commits();
+        run = Cli(c.args);
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        EXPECT_FALSE(run.err.contains("history:")) << run.err.constData();
+        EXPECT_EQ(commits(), before + c.newCommits);
+        if (c.newCommits == 0)
+            continue;
+        EXPECT_EQ(Git({"diff", "--name-only", "HEAD~1", "HEAD"}), "");
+        QByteArray trailer = Git({"log", "-1", "--format=%(trailers:key=Clock-Set,valueonly)"});
+        if (trailer.startsWith('+') || trailer.startsWith('-'))
+            trailer.remove(0, 1);
+        EXPECT_TRUE(trailer.startsWith(c.clockSet)) << trailer.constData();
+    }
 }
 
 // Versions recorded through the library; the commands read them back and

@@ -4,6 +4,7 @@
 // date, the status bar says it in words.
 #include "activity.h"
 #include "clockcommands.h"
+#include "historyclock.h"
 #include "linkpanel.h"
 #include "programloggertest.h"
 #include "simanswers.h"
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void checkClockShowsTheOffsetOnTheSystemForm();
     void setClockSetsTheLoggersClock();
     void retrieveShowsTheOffset();
+    void setClockIsRecordedInTheStationHistory();
     void refusedWhileAnotherTaskRuns();
 
 private:
@@ -99,6 +101,36 @@ void TestProgramClock::retrieveShowsTheOffset() {
             theConfig.System.LoggerClock.uncertaintyS + 0.02);
     QVERIFY2(OffsetLabel().contains(QStringLiteral(" s behind this PC, \u00b1")),
              qPrintable(OffsetLabel()));
+}
+
+// A setting of the clock is a version of the logger that changes no file,
+// and no drift is worked out across it.
+void TestProgramClock::setClockIsRecordedInTheStationHistory() {
+    retrieveShowsTheOffset();
+    const QString sn = theConfig.System.SN.trimmed();
+    QVERIFY(!sn.isEmpty());
+    QSignalSpy reported(Clock(), &CClockCommands::clockReported);
+    m_fx->Frame()->CommandAction(ID_LOGGER_SET_CLOCK)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(reported.size(), 1, 30000);
+    QVERIFY(m_fx->messages.empty());
+
+    CStationHistory history(DefaultHistoryRoot());
+    QString error;
+    QVERIFY2(history.Open(&error), qPrintable(error));
+    const auto versions = history.Versions(sn, &error);
+    QVERIFY2(versions && versions->size() == 2, qPrintable(error));
+    QCOMPARE(versions->at(0).task, QStringLiteral("set clock"));
+    QVERIFY(
+        versions->at(0).subject.startsWith(QStringLiteral("Set clock on COM%1: ").arg(kSimPort)));
+    QCOMPARE(history.FileAt(sn, versions->at(0).commitId, &error),
+             history.FileAt(sn, versions->at(1).commitId, &error));
+    const std::vector<VersionClock> clocks = VersionClocks(history, *versions);
+    QVERIFY(clocks[0].offset && clocks[1].offset);
+    QVERIFY(std::abs(clocks[0].offset->offsetS) <= 0.5);
+    QVERIFY(std::abs(clocks[1].offset->offsetS + 93.4) <= 1.0);
+    QString why;
+    QVERIFY(!DriftBetweenVersions(*versions, clocks, 0, 1, &why));
+    QVERIFY2(why.contains(QStringLiteral("clock was set")), qPrintable(why));
 }
 
 void TestProgramClock::refusedWhileAnotherTaskRuns() {

@@ -2,6 +2,7 @@
 
 #include "clocktask.h"
 #include "exitcodes.h"
+#include "historycommand.h"
 #include "jsonoutput.h"
 #include "sessionlog.h"
 
@@ -56,12 +57,14 @@ void PrintDocument(const ClockTaskOutcome& outcome, const ClockTaskRequest& requ
 } // namespace
 
 const CommandSpec kClockCommand = {
-    "clock", "--port COMn [--speed BPS] [--precise] [--set] [--json]",
+    "clock",
+    "--port COMn [--speed BPS] [--precise] [--set] [--json] [--history DIR | --no-history]",
     "print the logger's clock and how far it is from this PC's, with\n"
     "the uncertainty; --precise waits for the logger's second to change\n"
     "(about 0.1 s instead of 0.5 s); --set sets the logger's clock to\n"
     "this PC's to the second, without touching the configuration, and\n"
-    "prints the offset read back\n"};
+    "prints the offset read back; the setting is recorded in the\n"
+    "station history (--history DIR, --no-history as for send)\n"};
 
 int Clock(const QStringList& args, CTaskHost& host) {
     CCommandLine line(kClockCommand);
@@ -73,6 +76,7 @@ int Clock(const QStringList& args, CTaskHost& host) {
                  QStringLiteral("set the logger's clock to this PC's to the second, without "
                                 "touching the configuration, and read it back"));
     line.AddFlag(QStringLiteral("json"), QStringLiteral("print one JSON document instead"));
+    line.AddHistoryOptions();
     if (const auto done = line.Parse(args))
         return *done;
     if (!line.Positional().isEmpty())
@@ -81,6 +85,9 @@ int Clock(const QStringList& args, CTaskHost& host) {
     QString problem;
     const std::optional<LinkArguments> link = line.Link(&problem);
     if (!link)
+        return line.UsageError(problem);
+    const std::optional<HistoryChoice> history = line.History(&problem);
+    if (!history)
         return line.UsageError(problem);
     ClockTaskRequest request;
     request.portName = link->port;
@@ -107,6 +114,11 @@ int Clock(const QStringList& args, CTaskHost& host) {
         log.Note(QStringLiteral("result %1").arg(outcome.result));
         log.Flush();
     }
+    // A setting is recorded even when the read-back failed: the clock was
+    // set all the same.
+    if (request.set && outcome.timeSent)
+        RecordClockSetting(*history, {outcome.before.serialNumber, request.portName,
+                                      outcome.after.offset, QDateTime()});
     if (json)
         PrintDocument(outcome, request);
     else

@@ -9,8 +9,9 @@ namespace corvina {
 
 extern const CommandSpec kFindCommand;
 
-// find --port COMn: tries the link panel's bit rates with
-// the service-mode handshake only and prints the one that answers. Exits 0
+// find --port COMn [--json]: tries the link panel's bit rates with
+// the service-mode handshake only and prints the one that answers (--json:
+// a document, see FindJson, also when none did). Exits 0
 // when one answered, else with the last try's result (1, 2, 5, 6); 64 on a
 // usage error.
 int FindSpeed(const QStringList& args);

@@ -6,6 +6,8 @@
 #include "historydiff.h"
 #include "historyjob.h"
 #include "historysync.h"
+#include "jsonoutput.h"
+#include "jsonreports.h"
 #include "stationhistory.h"
 
 #include <QDir>
@@ -15,14 +17,15 @@
 namespace corvina {
 
 const char* const kHistoryUsage =
-    "  history [--history DIR]\n"
+    "  history [--history DIR] [--json]\n"
     "                   list the loggers of the station history: serial number, Name,\n"
     "                   time and task of the last change\n"
-    "  history SN [--show REV | --diff REV [REV2]] [--history DIR]\n"
+    "  history SN [--show REV | --diff REV [REV2]] [--history DIR] [--json]\n"
     "                   list SN's versions, newest first: id, time, author, what happened;\n"
     "                   --show prints version REV's file, --diff the fields that differ\n"
     "                   from REV to REV2 (the newest unless given) as diff does, secrets\n"
-    "                   masked\n"
+    "                   masked; --json prints each as one JSON document, with the\n"
+    "                   logger's clock offset each read measured and its drift\n"
     "  history sync [REMOTE] [--history DIR]\n"
     "                   fetch from REMOTE (origin unless given), merge and push\n"
     "  restore SN REV --port COMn [--speed BPS] [--verify]\n"
@@ -57,20 +60,22 @@ QString TimeText(const QDateTime& when) {
     return when.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-int ListLoggers(CStationHistory& history) {
+int ListLoggers(CStationHistory& history, bool json) {
     QString error;
     const auto loggers = history.Loggers(&error);
     if (!loggers) {
         Say(error);
         return kNoInput;
     }
+    if (json)
+        return PrintJson(HistoryLoggersJson(history.Root(), *loggers)) ? kOk : 1;
     for (const LoggerHistorySummary& s : *loggers)
         std::printf("%s\t%s\t%s\t%s\n", qPrintable(s.serialNumber), qPrintable(s.name),
                     qPrintable(TimeText(s.when)), qPrintable(s.task));
     return kOk;
 }
 
-int ListVersions(CStationHistory& history, const QString& sn) {
+int ListVersions(CStationHistory& history, const QString& sn, bool json) {
     QString error;
     const auto versions = history.Versions(sn, &error);
     if (!versions) {
@@ -81,24 +86,32 @@ int ListVersions(CStationHistory& history, const QString& sn) {
         Say(QStringLiteral("The station history holds no version of logger %1.").arg(sn));
         return kNoInput;
     }
+    if (json)
+        return PrintJson(HistoryVersionsJson(sn, *versions, VersionClocks(history, *versions)))
+                   ? kOk
+                   : 1;
     for (const HistoryVersion& v : *versions)
         std::printf("%s\t%s\t%s\t%s\n", qPrintable(v.shortId), qPrintable(TimeText(v.when)),
                     qPrintable(v.author), qPrintable(v.subject));
     return kOk;
 }
 
-int Show(CStationHistory& history, const QString& sn, const QString& rev) {
+int Show(CStationHistory& history, const QString& sn, const QString& rev, bool json) {
     QString error;
     const auto file = history.FileAt(sn, rev, &error);
     if (!file) {
         Say(error);
         return kNoInput;
     }
+    if (json)
+        return PrintJson(HistoryFileJson(sn, rev, history.ResolveCommit(rev, &error), *file)) ? kOk
+                                                                                              : 1;
     std::fwrite(file->constData(), 1, size_t(file->size()), stdout);
     return kOk;
 }
 
-int Diff(CStationHistory& history, const QString& sn, const QString& first, const QString& second) {
+int Diff(CStationHistory& history, const QString& sn, const QString& first, const QString& second,
+         bool json) {
     QString error;
     const auto a = history.FileAt(sn, first, &error);
     const auto b = a ? history.FileAt(sn, second, &error) : std::nullopt;
@@ -107,6 +120,11 @@ int Diff(CStationHistory& history, const QString& sn, const QString& first, cons
         return kDiffTrouble;
     }
     const auto differences = HistoryDifferences(*a, *b);
+    if (json) {
+        const RevisionPairClock clocks = ClocksOfRevisions(history, sn, first, second);
+        return PrintJson(HistoryDiffJson(sn, clocks, differences)) ? (differences.empty() ? 0 : 1)
+                                                                   : 2;
+    }
     for (const FieldDifference& d : differences)
         std::printf("%s\n", qPrintable(DifferenceLine(d)));
     return differences.empty() ? kDiffSame : kDiffDifferent;
@@ -157,6 +175,14 @@ HistoryBackupKeeperOf(const HistoryChoice& choice, JobKind kind) {
     return HistoryBackupKeeper(RootOf(choice), kind, choice.root.isEmpty());
 }
 
+void RecordClockSetting(const HistoryChoice& choice, const ClockSettingFacts& facts) {
+    if (choice.off)
+        return;
+    const JobRecordOutcome outcome = RecordClockSettingInHistory(RootOf(choice), facts);
+    for (const QString& line : outcome.warning.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        Say(QStringLiteral("history: %1").arg(line));
+}
+
 std::optional<QByteArray> HistoryVersionFile(const HistoryChoice& choice, const QString& sn,
                                              const QString& rev) {
     CStationHistory history(RootOf(choice));
@@ -173,6 +199,7 @@ std::optional<QByteArray> HistoryVersionFile(const HistoryChoice& choice, const 
 
 int HistoryCommand(const QStringList& arguments) {
     QStringList args = arguments;
+    const bool json = TakeJsonFlag(args);
     HistoryChoice choice;
     QString problem;
     if (!TakeHistoryOptions(args, choice, &problem) || choice.off) {
@@ -183,6 +210,10 @@ int HistoryCommand(const QStringList& arguments) {
     QString error;
 
     if (!args.isEmpty() && args.first() == QLatin1String("sync")) {
+        if (json) {
+            Say(QStringLiteral("history sync does not take --json"));
+            return kUsage;
+        }
         if (args.size() > 2 || (args.size() == 2 && args[1].startsWith(QLatin1String("--")))) {
             Say(QStringLiteral("history sync takes at most the name of a remote"));
             return kUsage;
@@ -242,12 +273,12 @@ int HistoryCommand(const QStringList& arguments) {
         return diffing ? kDiffTrouble : kNoInput;
     }
     if (sn.isEmpty())
-        return ListLoggers(history);
+        return ListLoggers(history, json);
     if (showing)
-        return Show(history, sn, show);
+        return Show(history, sn, show, json);
     if (diffing)
-        return Diff(history, sn, diff[0], diff.value(1));
-    return ListVersions(history, sn);
+        return Diff(history, sn, diff[0], diff.value(1), json);
+    return ListVersions(history, sn, json);
 }
 
 } // namespace corvina

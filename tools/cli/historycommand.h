@@ -2,6 +2,7 @@
 // and the recording every logger command does unless told --no-history.
 #pragma once
 
+#include "clocksetrecord.h"
 #include "historyrecord.h"
 #include "loggerjob.h"
 
@@ -34,9 +35,13 @@ void RecordJob(const HistoryChoice& choice, const JobFacts& facts);
 std::function<BackupKept(const LoggerConfig&, const QString&)>
 HistoryBackupKeeperOf(const HistoryChoice& choice, JobKind kind);
 
+// Records a setting of the logger's clock (clock --set) as RecordJob does.
+void RecordClockSetting(const HistoryChoice& choice, const ClockSettingFacts& facts);
+
 // history [SN [--show REV | --diff REV [REV2]]] | history sync [REMOTE],
-// each with [--history DIR]. Exit status: 0, 64 usage, 66 the history or a
-// version cannot be read, 1 (sync) when the remote was not brought in step;
+// each with [--history DIR]; all but sync take --json (see jsonreports.h). Exit status: 0, 64
+// usage, 66 the history or a version cannot be read, 1 (sync) when the remote was not brought in
+// step;
 // --diff exits as diff does (0 same, 1 different, 2 trouble).
 int HistoryCommand(const QStringList& args);
 
