@@ -244,8 +244,7 @@ TEST_F(LoggerJobTest, TheBackupKeeperDecidesBeforeTheTaskStarts) {
         m_Sim.ClearReceivedCommands();
         JobSettings job = Job(c.kind);
         job.backup = true;
-        if (c.withFolder)
-            job.backupRoot = backups.path();
+        job.backupRoot = c.withFolder ? backups.path() : QString();
         QString keptName;
         QString keptPort;
         job.backupKeeper = [&](const LoggerConfig& read, const QString& port) {
