@@ -44,22 +44,22 @@ void Say(const QString& text) {
     std::fprintf(stderr, "%s: %s\n", qPrintable(kTool), qPrintable(text));
 }
 
-QString CommandUsageEntry(const CommandSpec& spec) {
+QString CommandUsageEntry(const CommandSpec& entry) {
     const QString indent(kUsageIndent, QLatin1Char(' '));
     QString text;
-    for (const QString& line : Lines(spec.synopsis)) {
+    for (const QString& line : Lines(entry.synopsis)) {
         if (line.startsWith(QLatin1Char(' ')))
             text += indent + line.trimmed() + QLatin1Char('\n');
         else
-            text += QStringLiteral("  %1 %2\n").arg(QString::fromUtf8(spec.name), line);
+            text += QStringLiteral("  %1 %2\n").arg(QString::fromUtf8(entry.name), line);
     }
-    for (const QString& line : Lines(spec.summary))
+    for (const QString& line : Lines(entry.summary))
         text += indent + line + QLatin1Char('\n');
     return text;
 }
 
-CCommandLine::CCommandLine(const CommandSpec& spec, int usageStatus)
-    : m_spec(spec), m_usageStatus(usageStatus) {
+CCommandLine::CCommandLine(const CommandSpec& entry, int usageStatus)
+    : m_spec(entry), m_usageStatus(usageStatus) {
     // -port is --port; "-" alone stays a file name (standard output).
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     Add(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}),

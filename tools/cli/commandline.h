@@ -31,7 +31,7 @@ struct CommandSpec {
 
 // The command's forms as the tool's usage lists them: "  NAME SYNOPSIS",
 // continuations and the summary indented below.
-QString CommandUsageEntry(const CommandSpec& spec);
+QString CommandUsageEntry(const CommandSpec& entry);
 
 // Prints "corvinasetup-cli: TEXT" on standard error.
 void Say(const QString& text);
@@ -48,7 +48,7 @@ struct LinkArguments {
 class CCommandLine {
 public:
     // usageStatus: what a usage error exits with (diff: 2, as diff(1)).
-    explicit CCommandLine(const CommandSpec& spec, int usageStatus = kExitUsage);
+    explicit CCommandLine(const CommandSpec& entry, int usageStatus = kExitUsage);
 
     // --NAME without a value. A hidden flag is taken but not shown in --help.
     void AddFlag(const QString& name, const QString& description, bool hidden = false);

@@ -48,7 +48,7 @@ struct Command {
     const char* name;
     int (*run)(const QStringList& args);
     // In the tool's usage; history and restore are told by kHistoryUsage.
-    const CommandSpec* spec;
+    const CommandSpec* entry;
 };
 
 // In the order the tool's usage lists them.
@@ -92,8 +92,8 @@ const char kLoggerUsage[] =
 QString UsageText() {
     QString text = QStringLiteral("usage: corvinasetup-cli COMMAND ...\n\ncommands:\n");
     for (const Command& command : kCommands)
-        if (command.spec)
-            text += CommandUsageEntry(*command.spec);
+        if (command.entry)
+            text += CommandUsageEntry(*command.entry);
     return text + QString::fromUtf8(kCommonUsage) + QString::fromUtf8(kHistoryUsage) +
            QString::fromUtf8(kLoggerUsage);
 }

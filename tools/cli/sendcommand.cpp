@@ -15,13 +15,13 @@ constexpr unsigned kSendFlags = kSetTimeFlag | kVerifyFlag | kBackupOption | kSh
 // Send's options for send and restore alike, with the session log opened;
 // the one FILE into *file where the command takes one (restore: none). A
 // value when the command is to exit with it.
-std::optional<int> ReadSendOptions(const CommandSpec& spec, const QStringList& args,
+std::optional<int> ReadSendOptions(const CommandSpec& entry, const QStringList& args,
                                    LoggerOptions& options, QString* file = nullptr) {
-    CCommandLine line(spec);
+    CCommandLine line(entry);
     AddLoggerOptions(line, kSendFlags);
     if (const auto done = line.Parse(args))
         return done;
-    const QString name = QString::fromUtf8(spec.name);
+    const QString name = QString::fromUtf8(entry.name);
     const QStringList files = line.Positional();
     if (files.size() != (file ? 1 : 0))
         return line.UsageError(file ? QStringLiteral("%1 takes exactly one file").arg(name)
