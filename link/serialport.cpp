@@ -82,13 +82,17 @@ void CSerialPort::Open(const QString& device, uint32_t baud, SerialParity parity
                        SerialStopBits stopBits, SerialFlowControl flow) {
     Close();
 
+    Q_ASSERT(static_cast<uint32_t>(parity) <= SpaceParity);
+    Q_ASSERT(static_cast<uint32_t>(stopBits) <= TwoStopBits);
+    Q_ASSERT(static_cast<uint32_t>(flow) <= XonXoffFlowControl);
+    detail::LineSettings settings;
+    settings.Baud = baud;
+    settings.Parity = parity;
+    settings.DataBits = dataBits;
+    settings.StopBits = stopBits;
+    settings.Flow = flow;
+
     if (const detail::PortLineFactory offered = detail::OfferedPortLine(device)) {
-        detail::LineSettings settings;
-        settings.Baud = baud;
-        settings.Parity = parity;
-        settings.DataBits = dataBits;
-        settings.StopBits = stopBits;
-        settings.Flow = flow;
         uint32_t error = 0;
         std::unique_ptr<detail::CPortLine> line = offered(error);
         if (line)
@@ -99,12 +103,6 @@ void CSerialPort::Open(const QString& device, uint32_t baud, SerialParity parity
         return;
     }
     if (LooksLikeNetworkUrl(device)) {
-        detail::LineSettings settings;
-        settings.Baud = baud;
-        settings.Parity = parity;
-        settings.DataBits = dataBits;
-        settings.StopBits = stopBits;
-        settings.Flow = flow;
         OpenNetwork(device, settings);
         return;
     }
@@ -116,15 +114,6 @@ void CSerialPort::Open(const QString& device, uint32_t baud, SerialParity parity
     }
     m_Timeouts = SerialTimeouts{};
 
-    Q_ASSERT(static_cast<uint32_t>(parity) <= SpaceParity);
-    Q_ASSERT(static_cast<uint32_t>(stopBits) <= TwoStopBits);
-    Q_ASSERT(static_cast<uint32_t>(flow) <= XonXoffFlowControl);
-    detail::LineSettings settings;
-    settings.Baud = baud;
-    settings.Parity = parity;
-    settings.DataBits = dataBits;
-    settings.StopBits = stopBits;
-    settings.Flow = flow;
     bool failedWriting = false;
     if (const uint32_t error =
             detail::PlatformApplyLineSettings(m_hComm, settings, failedWriting)) {
