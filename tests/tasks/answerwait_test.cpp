@@ -125,7 +125,14 @@ TEST_F(ExchangeSilenceTest, ALateAnswerEndsTheWait) {
     m_Sim.SetFaults({.delayMs = 1600});
     std::vector<int> reports;
     EXPECT_EQ(Exchange(reports), kResultOk);
-    EXPECT_EQ(reports, (std::vector<int>{1, 0}));
+    // The answer ends the count with 0. Whether it comes in the attempt it
+    // answers or, its bytes purged by a resend, in a later one depends on
+    // the machine's timing; either way the count only goes up until then.
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports.front(), 1);
+    EXPECT_EQ(reports.back(), 0);
+    for (size_t i = 1; i + 1 < reports.size(); ++i)
+        EXPECT_GT(reports[i], reports[i - 1]);
 }
 
 } // namespace
