@@ -331,7 +331,11 @@ bool LoggerSim::Put(const SimChunk& chunk) {
     if (chunk.pauseMs > 0 && !Pause(chunk.pauseMs))
         return false;
     // Nobody drains the line: live rows are not worth keeping.
-    return WriteAll(chunk.bytes, chunk.liveRow) || chunk.liveRow;
+    const bool written = WriteAll(chunk.bytes, chunk.liveRow);
+    // What was just written is fresh: the time the logger paused before it
+    // was not time the reader left it unread.
+    lastDrainedMs_ = NowMs();
+    return written || chunk.liveRow;
 }
 
 int LoggerSim::PcSpeed() const {
