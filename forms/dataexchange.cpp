@@ -134,13 +134,12 @@ void CBindingList::Float(int id, FieldRef<float> field) {
         // storing it could only round it.
         if (!NumberTextChanged(w))
             return true;
-        const auto value = ParseNumberText(WidgetText(w));
-        // A value beyond the float range would be stored as infinity.
-        if (!value || std::fabs(*value) > std::numeric_limits<float>::max()) {
+        const auto value = ParseFloatText(WidgetText(w));
+        if (!value) {
             dx.Fail(w, QStringLiteral("Enter a number."));
             return false;
         }
-        field(cfg) = static_cast<float>(*value);
+        field(cfg) = *value;
         ShowNumberText(w, FormatFloatField(field(cfg)));
         return true;
     });

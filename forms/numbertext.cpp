@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace corvina {
 
@@ -34,6 +35,13 @@ std::optional<double> ParseNumberText(const QString& text) {
     if (!value || !std::isfinite(*value))
         return std::nullopt;
     return value;
+}
+
+std::optional<float> ParseFloatText(const QString& text) {
+    const std::optional<double> value = ParseNumberText(text);
+    if (!value || std::fabs(*value) > std::numeric_limits<float>::max())
+        return std::nullopt;
+    return static_cast<float>(*value);
 }
 
 std::optional<int64_t> ParseIntegerText(const QString& text) {

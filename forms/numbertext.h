@@ -19,6 +19,10 @@ namespace corvina {
 // "inf" and "nan", and for a value beyond the double range.
 std::optional<double> ParseNumberText(const QString& text);
 
+// A number as a float field stores it: ParseNumberText's, nothing beyond the
+// float range (it would be stored as infinity).
+std::optional<float> ParseFloatText(const QString& text);
+
 // A whole number: optional sign and decimal digits. Values beyond 64 bits
 // saturate, so they fail any range a field has. Nothing for any other text.
 std::optional<int64_t> ParseIntegerText(const QString& text);

@@ -2,62 +2,14 @@
 
 #include "combochoice.h"
 #include "fieldbindings.h"
-#include "sensorcatalogue.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <limits>
+
 namespace corvina {
-
-namespace {
-
-// Only the rows the analog and digital forms show can feed an output.
-constexpr int kListedAnalog[] = {1, 2, 3, 4, 9, 10, 11, 12};
-constexpr int kListedDigital = 4;
-constexpr int kListedInternal = 16;
-
-QString InputName(char kind, int channel, const QString& name) {
-    QString s = QLatin1Char(kind) + QString::number(channel);
-    if (!name.isEmpty())
-        s += u'_' + name;
-    return s;
-}
-
-// Appends "S<channel>_<value>" for every value that follows the driver's own
-// entry in the logger's driver list. The list ends at the first Id 0.
-void AppendDriverValues(const LoggerConfig& cfg, int channel, const QString& driver,
-                        QStringList& items) {
-    const auto& d = cfg.Drivers;
-    int i = 1;
-    while (i < kSerialDrivers - 1 && d[size_t(i)].Id != 0) {
-        if (d[size_t(i)].Name != driver) {
-            ++i;
-            continue;
-        }
-        int j = i + 1;
-        for (; j < kSerialDrivers && d[size_t(j)].Kind == 0 && d[size_t(j)].Id != 0; ++j)
-            items << QStringLiteral("S%1_").arg(channel) + d[size_t(j)].Name;
-        // The entry that ended the values is not compared; past the list's
-        // end there is nothing to scan.
-        if (j >= kSerialDrivers || d[size_t(j)].Id == 0)
-            break;
-        i = j + 1;
-    }
-}
-
-// The decimal channel number at the start of text; 0 when there is none.
-int LeadingChannel(QStringView text) {
-    int n = 0;
-    for (QChar c : text) {
-        if (c < u'0' || c > u'9' || n > 1000)
-            break;
-        n = n * 10 + (c.unicode() - u'0');
-    }
-    return n;
-}
-
-} // namespace
 
 const std::array<OutputRowIds, kOutputChannelsUsed>& OutputRows() {
     static const std::array<OutputRowIds, kOutputChannelsUsed> rows{{
@@ -79,43 +31,6 @@ const std::array<OutputRowIds, kOutputChannelsUsed>& OutputRows() {
         {1229, 1172, 1170, 1187, 1498, 1173, 1346}, {1230, 1175, 1174, 1188, 1499, 1176, 1347},
     }};
     return rows;
-}
-
-QStringList OutputInputItems(const LoggerConfig& cfg) {
-    QStringList items{QStringLiteral("0")};
-    for (int n : kListedAnalog) {
-        const AnalogInput& a = cfg.Analog[size_t(n - 1)];
-        if (a.Measure != 0)
-            items << InputName('A', n, a.Sensor);
-    }
-    for (int n = 1; n <= kListedDigital; ++n) {
-        const DigitalInput& d = cfg.Digital[size_t(n - 1)];
-        if (d.Measure != 0)
-            items << InputName('D', n, d.Sensor);
-    }
-    for (int n = 1; n <= kListedInternal; ++n)
-        items << InputName('I', n, cfg.Internal[size_t(n - 1)].Alias);
-    for (int n = 1; n <= kSerialInputsUsed; ++n) {
-        const QString& driver = cfg.Serial[size_t(n - 1)].Driver;
-        if (!driver.isEmpty() && driver != u"NONE")
-            AppendDriverValues(cfg, n, driver, items);
-    }
-    return items;
-}
-
-int FindStoredInput(const QStringList& items, const QString& input) {
-    if (input.isEmpty() || items.isEmpty())
-        return -1;
-    const bool endsInDigit = input.back().isDigit();
-    auto matches = [&](const QString& item) {
-        if (!item.startsWith(input, Qt::CaseInsensitive))
-            return false;
-        return !(endsInDigit && item.size() > input.size() && item[input.size()].isDigit());
-    };
-    for (qsizetype i = 1; i < items.size(); ++i)
-        if (matches(items[i]))
-            return int(i);
-    return matches(items[0]) ? 0 : -1;
 }
 
 COutputView::COutputView(CFormHost* host, QWidget* parent) : CConfigFormView(5, host, parent) {
@@ -199,7 +114,10 @@ QLineEdit* COutputView::Coefficient(int p, int c) const {
 }
 
 void COutputView::OnUpdate() {
-    const QStringList items = OutputInputItems(Config());
+    m_sources = OutputSources(Config());
+    QStringList items;
+    for (const OutputSource& source : m_sources)
+        items << OutputSourceText(source);
     for (int row = 0; row < kOutputChannelsUsed; ++row) {
         QComboBox* box = InputCombo(row);
         if (!box)
@@ -219,75 +137,39 @@ void COutputView::OnUpdate() {
 QString COutputView::SelectedPolynomial(int row) const {
     QComboBox* poly = PolyCombo(row);
     if (!poly || poly->count() == 0)
-        return QStringLiteral("P1");
+        return PolynomialName(0);
     // A load writes only the edit part; a list selection counts while the box
     // still shows it.
     const int i = poly->currentIndex();
     if (i >= 0 && poly->itemText(i) == poly->currentText())
-        return poly->itemText(i);
-    return poly->itemText(0);
+        return PolynomialName(i);
+    return PolynomialName(0);
+}
+
+std::array<Polynomial, kPolynomials> COutputView::PolynomialsToStore() const {
+    constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
+    std::array<Polynomial, kPolynomials> polys = Config().Polys;
+    for (int p = 0; p < kPolynomials; ++p) {
+        float* coefficients[4] = {&polys[size_t(p)].A0, &polys[size_t(p)].A1, &polys[size_t(p)].A2,
+                                  &polys[size_t(p)].A3};
+        for (int c = 0; c < 4; ++c) {
+            QLineEdit* box = Coefficient(p, c);
+            if (!box)
+                *coefficients[c] = kUnknown;
+            else if (NumberTextChanged(box))
+                *coefficients[c] = ParseFloatText(box->text()).value_or(kUnknown);
+        }
+    }
+    return polys;
 }
 
 void COutputView::OnInputChosen(int row, int index) {
     QComboBox* input = InputCombo(row);
-    if (!input || index < 0 || index >= input->count())
+    if (!input || index < 0 || index >= input->count() || size_t(index) >= m_sources.size())
         return;
-    const QString selected = input->itemText(index);
-    if (selected.isEmpty())
-        return;
-    const QString on = QStringLiteral("O%1").arg(row + 1);
-    const QString none = QStringLiteral("O0");
-    const QString tempPoly = SelectedPolynomial(row);
-    const char kind = selected.front().toLatin1();
-    const int n = LeadingChannel(QStringView(selected).mid(1));
-    LoggerConfig& cfg = Config();
-
-    // Frees every input that fed this output.
-    auto unlink = [&](const QString& poly, bool keepInternalPoly) {
-        auto free = [&](auto& input, bool keepPoly) {
-            if (input.Output != on)
-                return;
-            input.Output = none;
-            if (!keepPoly)
-                input.Poly = poly;
-        };
-        for (auto& a : cfg.Analog)
-            free(a, false);
-        for (auto& d : cfg.Digital)
-            free(d, false);
-        for (auto& i : cfg.Internal)
-            free(i, keepInternalPoly);
-    };
-    auto link = [&](auto& table, int channel) {
-        if (channel >= 1 && channel <= int(table.size())) {
-            table[size_t(channel - 1)].Output = on;
-            table[size_t(channel - 1)].Poly = tempPoly;
-        }
-    };
-    switch (kind) {
-    case '0':
-        unlink(QStringLiteral("P1"), false);
-        return;
-    case 'A':
-        unlink(QStringLiteral("P1"), false);
-        link(cfg.Analog, n);
-        break;
-    case 'D':
-        unlink(tempPoly, false);
-        link(cfg.Digital, n);
-        break;
-    case 'I':
-        unlink(tempPoly, true);
-        link(cfg.Internal, n);
-        return;
-    default: // a serial driver's value: the serial inputs carry no link
-        return;
-    }
-
-    const qsizetype bar = selected.indexOf(u'_');
-    if (bar < 0)
-        return;
-    const SensorDef* sensor = FindSensor(cfg, selected.mid(bar + 1));
+    const OutputSource source = m_sources[size_t(index)];
+    LinkOutputSource(Config(), row, source, SelectedPolynomial(row));
+    const SensorDef* sensor = SourceSensor(Config(), source);
     if (!sensor)
         return;
     AssignFreePolynomial(*sensor);
@@ -302,35 +184,17 @@ void COutputView::OnPolyChosen(int row, int index) {
     QComboBox* poly = PolyCombo(row);
     if (!poly || index < 0 || index >= poly->count())
         return;
-    const QString chosen = poly->itemText(index);
-    const QString on = QStringLiteral("O%1").arg(row + 1);
-    LoggerConfig& cfg = Config();
-    for (auto& a : cfg.Analog)
-        if (a.Output == on)
-            a.Poly = chosen;
-    for (auto& d : cfg.Digital)
-        if (d.Output == on)
-            d.Poly = chosen;
-    for (auto& i : cfg.Internal)
-        if (i.Output == on)
-            i.Poly = chosen;
+    SetOutputPolynomial(Config(), row, PolynomialName(index));
 }
 
 void COutputView::AssignFreePolynomial(const SensorDef& sensor) {
-    const float coefficients[4] = {sensor.A0, sensor.A1, sensor.A2, sensor.A3};
-    for (int p = 0; p < kPolynomials; ++p) {
-        bool free = true;
-        for (int c = 0; c < 4 && free; ++c) {
-            const QLineEdit* edit = Coefficient(p, c);
-            free = edit && edit->text() == u"0";
-        }
-        if (!free)
-            continue;
-        for (int c = 0; c < 4; ++c)
-            Coefficient(p, c)->setText(FormatFloatField(coefficients[c]));
-        m_nLastAssignedPoly = p;
+    const std::optional<int> p = FirstFreePolynomial(PolynomialsToStore());
+    if (!p)
         return;
-    }
+    const float coefficients[4] = {sensor.A0, sensor.A1, sensor.A2, sensor.A3};
+    for (int c = 0; c < 4; ++c)
+        Coefficient(*p, c)->setText(FormatFloatField(coefficients[c]));
+    m_nLastAssignedPoly = *p;
 }
 
 } // namespace corvina

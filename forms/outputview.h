@@ -4,17 +4,19 @@
 // polynomials and carries an alias. The links between inputs and outputs live
 // in the input records (their Output and Poly), which the analog, digital and
 // internal forms show read-only; choosing an input or a polynomial here
-// rewrites them at once. Choosing a catalogue sensor copies its polynomial
-// into the first free polynomial row.
+// rewrites them at once, by the rules of outputlinks.h. Choosing a catalogue
+// sensor copies its polynomial into the first free polynomial row.
 #pragma once
 
 #include "columnstretch.h"
 #include "linkpanel.h"
+#include "outputlinks.h"
 
 #include <QStringList>
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -34,17 +36,6 @@ constexpr int PolyCoefficientId(int p, int c) {
     return 1252 + 4 * p + c;
 }
 
-// The input values an output may take, in list order: "0", the measured
-// analog (AIN1-4, AIN9-12) and digital (DIN1-4) inputs with their sensor
-// names, the internal quantities IIN1-16 with their aliases, and the values
-// the serial inputs' drivers deliver.
-QStringList OutputInputItems(const LoggerConfig& cfg);
-
-// The item that shows a stored Input: the first, from the second item round
-// to the first, that begins with it (ignoring case) without running on into a
-// longer channel number ("A1" is not "A10"). -1 for none and for "".
-int FindStoredInput(const QStringList& items, const QString& input);
-
 class COutputView : public CConfigFormView {
     Q_OBJECT
 public:
@@ -59,8 +50,8 @@ public:
     void OnInputChosen(int row, int index);
     void OnPolyChosen(int row, int index);
 
-    // Writes the sensor's polynomial into the first row whose four boxes all
-    // read "0"; nothing when no row is free.
+    // Writes the sensor's polynomial into the boxes of the first free row of
+    // PolynomialsToStore(); nothing when no row is free.
     void AssignFreePolynomial(const SensorDef& sensor);
     // 0-based row that AssignFreePolynomial filled last; none before the first.
     std::optional<int> LastAssignedPoly() const { return m_nLastAssignedPoly; }
@@ -80,7 +71,13 @@ private:
     void ConnectHandlers();
     // The polynomial the row's POLY combo has selected, "P1" when none.
     QString SelectedPolynomial(int row) const;
+    // The polynomials as the next store would write them: a box left as it
+    // was shown keeps the model's value, a changed box gives its number. A box
+    // that holds no number (or none yet) gives NaN, so its row is in use.
+    std::array<Polynomial, kPolynomials> PolynomialsToStore() const;
 
+    // What the INPUT lists offer, in list order, as the last update built them.
+    std::vector<OutputSource> m_sources;
     std::optional<int> m_nLastAssignedPoly;
     CColumnStretch m_stretch;
 };

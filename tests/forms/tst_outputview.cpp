@@ -61,6 +61,8 @@ private Q_SLOTS:
     void choosingAnInputRelinksTheInputs();
     void sensorInputTakesOverItsPolynomial();
     void sensorPolynomialsFillFreeRowsInOrder();
+    void freeRowIsJudgedByTheValuesToStore_data();
+    void freeRowIsJudgedByTheValuesToStore();
     void unknownSensorAssignsNothing();
     void choosingAPolynomialFollowsToTheInputs();
     void userSelectionReachesTheHandlers();
@@ -461,6 +463,49 @@ void TestOutputView::sensorPolynomialsFillFreeRowsInOrder() {
     QCOMPARE(view.Coefficient(3, 0)->text(), QStringLiteral("0"));
     QCOMPARE(view.Coefficient(3, 1)->text(), QStringLiteral("0.2"));
     QCOMPARE(view.Coefficient(2, 3)->text(), QString());
+}
+
+void TestOutputView::freeRowIsJudgedByTheValuesToStore_data() {
+    QTest::addColumn<float>("stored"); // P2's A0 in the model; P2's other coefficients are 0
+    QTest::addColumn<bool>("typed");   // whether the user typed over P2's A0 box
+    QTest::addColumn<QString>("text"); // what was typed
+    QTest::addColumn<QString>("poly"); // the row the sensor's polynomial goes to
+    QTest::addRow("row in use") << 5.0f << false << QString() << "P3";
+    QTest::addRow("row in use, typed 0") << 5.0f << true << "0"
+                                         << "P2";
+    QTest::addRow("row in use, typed 0 otherwise spelt") << 5.0f << true << " 0,0 "
+                                                         << "P2";
+    QTest::addRow("free row, typed a value") << 0.0f << true << "0.5"
+                                             << "P3";
+    QTest::addRow("free row, typed no number") << 0.0f << true << "abc"
+                                               << "P3";
+    QTest::addRow("free row, emptied") << 0.0f << true << ""
+                                       << "P3";
+    QTest::addRow("negative zero is zero") << -0.0f << false << QString() << "P2";
+}
+
+// A polynomial row is free when the values the next store would write are all
+// 0: the model's for a box left as shown, the typed number for a changed one.
+void TestOutputView::freeRowIsJudgedByTheValuesToStore() {
+    QFETCH(float, stored);
+    QFETCH(bool, typed);
+    QFETCH(QString, text);
+    QFETCH(QString, poly);
+    FieldFormHost host;
+    host.LoadCatalogue(kCatalogue);
+    host.cfg.Analog[0] = {1, 0, 0, "2500", "BIP", "TEMP", "P1", "O0"};
+    host.cfg.Polys[1] = {stored, 0, 0, 0};
+    COutputView view(&host);
+    view.OnInitialUpdate();
+    if (typed)
+        view.Coefficient(1, 0)->setText(text);
+    const int i = IndexOf(view.InputCombo(0), QStringLiteral("A1_TEMP"));
+    view.InputCombo(0)->setCurrentIndex(i);
+    view.OnInputChosen(0, i);
+    QCOMPARE(view.PolyCombo(0)->currentText(), poly);
+    const int p = poly.mid(1).toInt() - 1;
+    QCOMPARE(view.Coefficient(p, 0)->text(), QStringLiteral("-40"));
+    QCOMPARE(view.Coefficient(p, 1)->text(), QStringLiteral("0.02"));
 }
 
 // A sensor name that is not in the catalogue links the input but assigns no
