@@ -404,6 +404,13 @@ QString FieldModelText(const ConfigField& field, const LoggerConfig& cfg, size_t
     return {};
 }
 
+QString* FieldTextMember(const ConfigField& field, LoggerConfig& cfg, size_t index) {
+    // cfg is not const: neither is the member the table points at.
+    const FieldValue value = field.value(cfg, index);
+    const auto* text = std::get_if<const QString*>(&value);
+    return text ? const_cast<QString*>(*text) : nullptr;
+}
+
 QString FieldShownText(FieldCodec codec, const QString& wire) {
     switch (codec) {
     case C::PolyRef:

@@ -152,6 +152,9 @@ QString FieldWireText(const ConfigField& field, const LoggerConfig& cfg, size_t 
 // decimals (a float as the C library's %.7g), the modem's switch-on time as
 // "7:30". index as for ConfigField::value.
 QString FieldModelText(const ConfigField& field, const LoggerConfig& cfg, size_t index);
+// The member of a field held as a text, to change it; nullptr for a field
+// held as a number or flags. index as for ConfigField::value.
+QString* FieldTextMember(const ConfigField& field, LoggerConfig& cfg, size_t index);
 // What the forms show for a value written wire.
 QString FieldShownText(FieldCodec codec, const QString& wire);
 

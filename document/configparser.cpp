@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <variant>
+
 namespace corvina {
 
 namespace {
@@ -366,207 +368,181 @@ QString Mapped(const QString& value,
     return value;
 }
 
-enum class Key {
-    SN,
-    UserName,
-    Name,
-    MeasInterval,
-    MeasDelay,
-    LogInterval,
-    RepInterval,
-    Vref,
-    Serial1,
-    Serial2,
-    DataFormat,
-    RS485Address,
-    RS485,
-    DisplaySize,
-    ModemInterval,
-    ModemOnTime,
-    ModemOnDuration,
-    ModemPIN,
-    ModemNumber,
-    APN,
-    IP,
-    Password,
-    EmailFrom,
-    EmailTo,
-    TimeServer,
-    TimeZone,
-    Ftp,
-    SystemOnTime,
-    Version,
-    Time,
-    Date,
-    EWS,
-    SmsCenter,
-    SmsNumber,
-    IPConnect,
-    IPConfig,
-    UserNameConfig,
-    PasswordConfig,
-    UserNameApn,
-    PasswordApn,
+// Keys a logger's answers carry that no line of a file has.
+enum class AnswerKey { SN, DisplaySize, SystemOnTime, Version, Time, Date };
+
+// A key the parser looks for: a key line of the field table, or an answer's own.
+using SearchedKey = std::variant<LineKind, AnswerKey>;
+
+using L = LineKind;
+
+// The order keys are looked for in a line: a line's key is the first of this
+// list that the line contains anywhere, followed by a blank. A key that
+// contains another comes first; files and loggers rely on the rest of the
+// order as well, so a new key goes at the end.
+constexpr SearchedKey kSearchOrder[] = {
+    AnswerKey::SN,
+    L::UserName,
+    L::Name,
+    L::MeasInterval,
+    L::MeasDelay,
+    L::LogInterval,
+    L::RepInterval,
+    L::Vref,
+    L::Serial1,
+    L::Serial2,
+    L::DataFormat,
+    L::RS485Address,
+    L::RS485,
+    AnswerKey::DisplaySize,
+    L::ModemInterval,
+    L::ModemOnTime,
+    L::ModemOnDuration,
+    L::ModemPIN,
+    L::ModemNumber,
+    L::APN,
+    L::IP,
+    L::Password,
+    L::EmailFrom,
+    L::EmailTo,
+    L::TimeServer,
+    L::TimeZone,
+    L::Ftp,
+    AnswerKey::SystemOnTime,
+    AnswerKey::Version,
+    AnswerKey::Time,
+    AnswerKey::Date,
+    L::EwsState,
+    L::SmsCenter,
+    L::SmsNumber,
+    L::IPConnect,
+    L::IPConfig,
+    L::UserNameConfig,
+    L::PasswordConfig,
+    L::UserNameApn,
+    L::PasswordApn,
 };
 
-struct KeyEntry {
-    const char* text; // with its trailing blank
-    Key key;
-};
+const char* AnswerKeyText(AnswerKey key) {
+    switch (key) {
+    case AnswerKey::SN:
+        return "SN";
+    case AnswerKey::DisplaySize:
+        return "DisplaySize";
+    case AnswerKey::SystemOnTime:
+        return "SystemOnTime";
+    case AnswerKey::Version:
+        return "Version";
+    case AnswerKey::Time:
+        return "Time";
+    case AnswerKey::Date:
+        return "Date";
+    }
+    return "";
+}
 
-// Test order matters: a key that contains another comes first.
-const KeyEntry kKeyTable[] = {
-    {"SN ", Key::SN},
-    {"UserName ", Key::UserName},
-    {"Name ", Key::Name},
-    {"MeasInterval ", Key::MeasInterval},
-    {"MeasDelay ", Key::MeasDelay},
-    {"LogInterval ", Key::LogInterval},
-    {"RepInterval ", Key::RepInterval},
-    {"Vref ", Key::Vref},
-    {"Serial1 ", Key::Serial1},
-    {"Serial2 ", Key::Serial2},
-    {"DataFormat ", Key::DataFormat},
-    {"RS485Address ", Key::RS485Address},
-    {"RS485 ", Key::RS485},
-    {"DisplaySize ", Key::DisplaySize},
-    {"ModemInterval ", Key::ModemInterval},
-    {"ModemOnTime ", Key::ModemOnTime},
-    {"ModemOnDuration ", Key::ModemOnDuration},
-    {"ModemPIN ", Key::ModemPIN},
-    {"ModemNumber ", Key::ModemNumber},
-    {"APN ", Key::APN},
-    {"IP ", Key::IP},
-    {"Password ", Key::Password},
-    {"EmailFrom ", Key::EmailFrom},
-    {"EmailTo ", Key::EmailTo},
-    {"TimeServer ", Key::TimeServer},
-    {"TimeZone ", Key::TimeZone},
-    {"Ftp ", Key::Ftp},
-    {"SystemOnTime ", Key::SystemOnTime},
-    {"Version ", Key::Version},
-    {"Time ", Key::Time},
-    {"Date ", Key::Date},
-    {"EWS ", Key::EWS},
-    {"SmsCenter ", Key::SmsCenter},
-    {"SmsNumber ", Key::SmsNumber},
-    {"IPConnect ", Key::IPConnect},
-    {"IPConfig ", Key::IPConfig},
-    {"UserNameConfig ", Key::UserNameConfig},
-    {"PasswordConfig ", Key::PasswordConfig},
-    {"UserNameApn ", Key::UserNameApn},
-    {"PasswordApn ", Key::PasswordApn},
-};
+QLatin1String KeyText(const SearchedKey& key) {
+    if (const LineKind* kind = std::get_if<LineKind>(&key))
+        return QLatin1String(LineOf(*kind).text);
+    return QLatin1String(AnswerKeyText(std::get<AnswerKey>(key)));
+}
 
-// The line of a key, as the field table has it; nullptr for keys the
-// configuration's lines do not carry (SN, Version, the clock).
-const ConfigLine* KeyLineOf(QLatin1String key) {
-    for (const ConfigLine& line : ConfigLines()) {
-        if ((line.shape == LineShape::Key || line.shape == LineShape::NumberedKey) &&
-            key == QLatin1String(line.text))
-            return &line;
+// The first key of the search order that the line holds, followed by a
+// blank; nullptr when it holds none.
+const SearchedKey* FindKey(const QString& work) {
+    for (const SearchedKey& key : kSearchOrder) {
+        if (work.contains(KeyText(key) + QLatin1Char(' ')))
+            return &key;
     }
     return nullptr;
 }
 
-// Stores the value of a key line. Returns the channel of the field the value
-// alone set: 0 for a key's only field, the number for an SMS number, -1 when
-// the value was not one the key takes.
-int ApplyKey(LoggerConfig& cfg, Key key, QString value) {
+// Stores the value of an answer's own key.
+void ApplyAnswerKey(LoggerConfig& cfg, AnswerKey key, QString value) {
     SystemSettings& sys = cfg.System;
-    ModemSettings& modem = cfg.Modem;
     switch (key) {
-    case Key::SN:
+    case AnswerKey::SN:
         sys.SN = value;
         SetModelFromSerialNumber(cfg, value);
         break;
-    case Key::UserName:
-        modem.UserName = value;
-        break;
-    case Key::Name:
-        sys.Name = value;
-        break;
-    case Key::MeasInterval:
-        TrimRight(value, u" sec");
-        sys.MeasInterval = LeadingInt32(value);
-        break;
-    case Key::MeasDelay:
-        TrimRight(value, u" sec");
-        sys.MeasDelay = uint8_t(LeadingInteger(value) & 0xFF);
-        break;
-    case Key::LogInterval:
-        TrimRight(value, u" sec");
-        sys.LogInterval = LeadingInt32(value);
-        break;
-    case Key::RepInterval:
-        TrimRight(value, u" sec");
-        sys.RepInterval = LeadingInt32(value);
-        break;
-    case Key::Vref:
-        TrimRight(value, u" mV");
-        sys.Vref = LeadingFloat(value);
-        break;
-    case Key::Serial1:
-        TrimRight(value, u" bps");
-        sys.Serial1 = value;
-        break;
-    case Key::Serial2:
-        TrimRight(value, u" bps");
-        sys.Serial2 = value;
-        break;
-    case Key::DataFormat:
-        sys.DataFormat = Mapped(value, {{"0", "Default"}, {"1", "CSV"}});
-        break;
-    case Key::RS485Address:
-        sys.RS485Address = value;
-        break;
-    case Key::RS485:
-        sys.RS485 = ZeroOrOne(value);
-        break;
-    case Key::DisplaySize:
+    case AnswerKey::DisplaySize:
         sys.DisplaySize = Mapped(
             value, {{"1", "Small (6 lines)"}, {"2", "Medium (3 lines)"}, {"3", "Large (1 line)"}});
         break;
-    case Key::ModemInterval:
+    case AnswerKey::Time:
+        sys.TimeHour = TakeBefore(value, QLatin1Char(':'));
+        sys.TimeMinute = TakeBefore(value, QLatin1Char(':'));
+        sys.TimeSecond = value;
+        break;
+    case AnswerKey::Date:
+        sys.DateDay = TakeBefore(value, QLatin1Char('.'));
+        sys.DateMonth = TakeBefore(value, QLatin1Char('.'));
+        sys.DateYear = value;
+        break;
+    case AnswerKey::SystemOnTime:
+    case AnswerKey::Version:
+        break; // handled before the key is cut off
+    }
+}
+
+// Stores the value of a key line of the field table. Returns the channel of
+// the field the value alone set: 0 for a key's only field, the number for an
+// SMS number, -1 when the value was not one the key takes. A field held as a
+// text takes the value as it stands unless its key has a rule of its own.
+int ApplyKey(LoggerConfig& cfg, LineKind kind, QString value) {
+    SystemSettings& sys = cfg.System;
+    ModemSettings& modem = cfg.Modem;
+    switch (kind) {
+    case L::MeasInterval:
+        TrimRight(value, u" sec");
+        sys.MeasInterval = LeadingInt32(value);
+        break;
+    case L::MeasDelay:
+        TrimRight(value, u" sec");
+        sys.MeasDelay = uint8_t(LeadingInteger(value) & 0xFF);
+        break;
+    case L::LogInterval:
+        TrimRight(value, u" sec");
+        sys.LogInterval = LeadingInt32(value);
+        break;
+    case L::RepInterval:
+        TrimRight(value, u" sec");
+        sys.RepInterval = LeadingInt32(value);
+        break;
+    case L::Vref:
+        TrimRight(value, u" mV");
+        sys.Vref = LeadingFloat(value);
+        break;
+    case L::Serial1:
+        TrimRight(value, u" bps");
+        sys.Serial1 = value;
+        break;
+    case L::Serial2:
+        TrimRight(value, u" bps");
+        sys.Serial2 = value;
+        break;
+    case L::DataFormat:
+        sys.DataFormat = Mapped(value, {{"0", "Default"}, {"1", "CSV"}});
+        break;
+    case L::RS485:
+        sys.RS485 = ZeroOrOne(value);
+        break;
+    case L::ModemInterval:
         TrimRight(value, u" hr");
         modem.ModemInterval = LeadingFloat(value);
         break;
-    case Key::ModemOnTime:
+    case L::ModemOnTime:
         modem.ModemOnTimeHour = uint32_t(LeadingInt32(TakeBefore(value, QLatin1Char(':'))));
         modem.ModemOnTimeMinute = uint32_t(LeadingInt32(TakeBefore(value, QLatin1Char(':'))));
         break;
-    case Key::ModemOnDuration:
+    case L::ModemOnDuration:
         TrimRight(value, u" min");
         modem.ModemOnDuration = uint32_t(LeadingInt32(value));
         break;
-    case Key::ModemPIN:
-        modem.ModemPIN = value;
-        break;
-    case Key::ModemNumber:
-        modem.ModemNumber = value;
-        break;
-    case Key::APN:
-        modem.APN = value;
-        break;
-    case Key::IP:
-        modem.IP = value;
-        break;
-    case Key::Password:
-        modem.Password = value;
-        break;
-    case Key::EmailFrom:
-        modem.EmailFrom = value;
-        break;
-    case Key::EmailTo:
-        modem.EmailTo = value;
-        break;
-    case Key::TimeServer:
-        modem.TimeServer = value;
-        break;
-    case Key::TimeZone:
+    case L::TimeZone:
         modem.TimeZone = LeadingInt32(value);
         break;
-    case Key::Ftp:
+    case L::Ftp:
         if (value == QLatin1String("0"))
             modem.ModemMode = QStringLiteral("EMAIL");
         else if (value == QLatin1String("1"))
@@ -574,20 +550,7 @@ int ApplyKey(LoggerConfig& cfg, Key key, QString value) {
         else
             return -1;
         break;
-    case Key::SystemOnTime:
-    case Key::Version:
-        break; // handled before the key is cut off
-    case Key::Time:
-        sys.TimeHour = TakeBefore(value, QLatin1Char(':'));
-        sys.TimeMinute = TakeBefore(value, QLatin1Char(':'));
-        sys.TimeSecond = value;
-        break;
-    case Key::Date:
-        sys.DateDay = TakeBefore(value, QLatin1Char('.'));
-        sys.DateMonth = TakeBefore(value, QLatin1Char('.'));
-        sys.DateYear = value;
-        break;
-    case Key::EWS:
+    case L::EwsState:
         if (value == QLatin1String("1"))
             sys.EWS = 1;
         else if (value == QLatin1String("0"))
@@ -595,10 +558,7 @@ int ApplyKey(LoggerConfig& cfg, Key key, QString value) {
         else
             return -1;
         break;
-    case Key::SmsCenter:
-        modem.SmsCenter = value;
-        break;
-    case Key::SmsNumber: {
+    case L::SmsNumber: {
         const int64_t n = LeadingInteger(value);
         value.remove(0, n > 9 ? 2 : 1);
         TrimLeft(value);
@@ -607,51 +567,45 @@ int ApplyKey(LoggerConfig& cfg, Key key, QString value) {
         cfg.SmsNumber[size_t(n - 1)] = value;
         return int(n);
     }
-    case Key::IPConnect:
-        modem.IPConnect = value;
+    default: {
+        const ConfigLine& line = LineOf(kind);
+        QString* text = line.fields.empty() ? nullptr : FieldTextMember(line.fields[0], cfg, 0);
+        if (!text)
+            return -1;
+        *text = value;
         break;
-    case Key::IPConfig:
-        modem.IPConfig = value;
-        break;
-    case Key::UserNameConfig:
-        modem.UserNameConfig = value;
-        break;
-    case Key::PasswordConfig:
-        modem.PasswordConfig = value;
-        break;
-    case Key::UserNameApn:
-        modem.UserNameApn = value;
-        break;
-    case Key::PasswordApn:
-        modem.PasswordApn = value;
-        break;
+    }
     }
     return 0;
 }
 
-// True when the line holds a key of the table.
+// True when the line holds a key the parser knows.
 bool ParseKeyLine(LoggerConfig& cfg, QString& work, const NamedFieldSink* sink) {
-    for (const KeyEntry& entry : kKeyTable) {
-        const QLatin1String text(entry.text);
-        if (!work.contains(text))
-            continue;
-        if (entry.key == Key::SystemOnTime)
-            return true;
-        if (entry.key == Key::Version) {
-            work.remove(0, work.indexOf(QLatin1String("Version")));
-            TrimLeft(work);
-            cfg.System.Version = work;
-            return true;
-        }
-        // The key is cut from the start of the line, wherever it was found.
-        work.remove(0, text.size() - 1);
+    const SearchedKey* key = FindKey(work);
+    if (!key)
+        return false;
+    const QLatin1String text = KeyText(*key);
+    const AnswerKey* answer = std::get_if<AnswerKey>(key);
+    if (answer && *answer == AnswerKey::SystemOnTime)
+        return true;
+    if (answer && *answer == AnswerKey::Version) {
+        work.remove(0, work.indexOf(QLatin1String("Version")));
         TrimLeft(work);
-        const int named = ApplyKey(cfg, entry.key, work);
-        if (sink && named >= 0)
-            Namer(sink, KeyLineOf(text.chopped(1)), named)();
+        cfg.System.Version = work;
         return true;
     }
-    return false;
+    // The key is cut from the start of the line, wherever it was found.
+    work.remove(0, text.size());
+    TrimLeft(work);
+    if (answer) {
+        ApplyAnswerKey(cfg, *answer, work);
+        return true;
+    }
+    const LineKind kind = std::get<LineKind>(*key);
+    const int named = ApplyKey(cfg, kind, work);
+    if (sink && named >= 0)
+        Namer(sink, &LineOf(kind), named)();
+    return true;
 }
 
 // True when the line names something of the configuration.
@@ -685,13 +639,8 @@ bool ByteKeptByParser(unsigned char c) {
 }
 
 QString KeyFoundInLine(QByteArrayView line) {
-    const QString work = FilterSegment(line);
-    for (const KeyEntry& entry : kKeyTable) {
-        const QLatin1String text(entry.text);
-        if (work.contains(text))
-            return text.chopped(1);
-    }
-    return {};
+    const SearchedKey* key = FindKey(FilterSegment(line));
+    return key ? QString(KeyText(*key)) : QString();
 }
 
 int ParseConfigScript(LoggerConfig& cfg, QByteArrayView text) {
