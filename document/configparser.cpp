@@ -569,7 +569,8 @@ int ApplyKey(LoggerConfig& cfg, LineKind kind, QString value) {
     }
     default: {
         const ConfigLine& line = LineOf(kind);
-        QString* text = line.fields.empty() ? nullptr : FieldTextMember(line.fields[0], cfg, 0);
+        QString* text =
+            line.fields.empty() ? nullptr : FieldMember<QString>(line.fields[0], cfg, 0);
         if (!text)
             return -1;
         *text = value;
