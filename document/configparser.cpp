@@ -56,12 +56,6 @@ Flag ZeroOrOne(const QString& value) {
     return value == QLatin1String("0") ? 0 : 1;
 }
 
-QString RangeFromCode(int64_t code, const QString& current) {
-    if (code < 1 || code > kAnalogRangeCodes)
-        return current;
-    return *AnalogRangeOfCode(int(code));
-}
-
 QString Prefixed(char letter, const QString& value) {
     return QLatin1Char(letter) + value;
 }
@@ -112,169 +106,94 @@ private:
 
 // --- channel lines ---------------------------------------------------------
 
-void AnalogField(AnalogInput& a, QChar key, const QString& value, const Namer& named) {
-    switch (key.unicode()) {
-    case 'M':
-        a.Measure = ZeroOrOne(value);
-        break;
-    case 'V':
-        a.Vect = ZeroOrOne(value);
-        break;
-    case 'R':
-        a.Ratio = ZeroOrOne(value);
-        break;
-    case 'G': {
-        // A code outside the table leaves the range as it was.
-        const int64_t code = LeadingInteger(value);
-        a.Range = RangeFromCode(code, a.Range);
-        if (code < 1 || code > kAnalogRangeCodes)
-            return;
-        break;
-    }
-    case 'U':
-        a.Polarity = value == QLatin1String("0") ? QStringLiteral("BIP") : QStringLiteral("UNIP");
-        break;
-    case 'P':
-        a.Poly = Prefixed('P', value);
-        break;
-    case 'O':
-        a.Output = Prefixed('O', value);
-        break;
-    case 'A':
-        a.Sensor = value;
-        break;
-    }
-    named(key);
+// The field of a channel line that letter names, as the field table has it.
+// An analog line takes the letters of both analog kinds, whatever its channel.
+const ConfigField* ChannelField(LineKind kind, QChar letter) {
+    auto find = [letter](LineKind in) -> const ConfigField* {
+        for (const ConfigField& field : LineOf(in).fields) {
+            if (field.letter != 0 && letter == QLatin1Char(field.letter))
+                return &field;
+        }
+        return nullptr;
+    };
+    const ConfigField* field = find(kind);
+    if (!field && kind == LineKind::AnalogShort)
+        field = find(LineKind::AnalogLong);
+    return field;
 }
 
-void DigitalField(DigitalInput& d, QChar key, const QString& value, const Namer& named) {
-    // The type's letter set to 1 selects it; set to anything else it changes nothing.
-    if (const DigitalTypeCode* type = DigitalTypeOfLetter(key)) {
-        if (value == QLatin1String("1")) {
-            d.Type = QString::fromLatin1(type->type);
-            named(key);
+// "A" on an analog or digital line names its sensor, on an internal line its
+// alias: answers carry them, files do not.
+QString* SensorOrAlias(LoggerConfig& cfg, LineKind kind, size_t index, QChar letter) {
+    if (letter != QLatin1Char('A'))
+        return nullptr;
+    switch (kind) {
+    case LineKind::AnalogShort:
+        return &cfg.Analog[index].Sensor;
+    case LineKind::Digital:
+        return &cfg.Digital[index].Sensor;
+    case LineKind::Internal:
+        return &cfg.Internal[index].Alias;
+    default:
+        return nullptr;
+    }
+}
+
+// Stores one field of a channel line into entry index by its codec. Letters
+// no field has are ignored.
+void ChannelFieldValue(LoggerConfig& cfg, LineKind kind, size_t index, QChar key,
+                       const QString& value, const Namer& named) {
+    // On a digital line the type's letter set to 1 selects it; set to
+    // anything else it changes nothing.
+    if (kind == LineKind::Digital) {
+        if (const DigitalTypeCode* type = DigitalTypeOfLetter(key)) {
+            if (value == QLatin1String("1")) {
+                cfg.Digital[index].Type = QString::fromLatin1(type->type);
+                named(key);
+            }
+            return;
         }
+    }
+    if (QString* text = SensorOrAlias(cfg, kind, index, key)) {
+        *text = value;
         return;
     }
-    switch (key.unicode()) {
-    case 'M':
-        d.Measure = ZeroOrOne(value);
+    const ConfigField* field = ChannelField(kind, key);
+    if (!field)
+        return;
+    QString* text = FieldMember<QString>(*field, cfg, index);
+    switch (field->codec) {
+    case FieldCodec::Flag:
+        *FieldMember<Flag>(*field, cfg, index) = ZeroOrOne(value);
         break;
-    case 'P':
-        d.Poly = Prefixed('P', value);
+    case FieldCodec::Coefficient:
+        *FieldMember<float>(*field, cfg, index) = LeadingFloat(value);
         break;
-    case 'O':
-        d.Output = Prefixed('O', value);
+    case FieldCodec::PolyRef:
+        *text = Prefixed('P', value);
         break;
-    case 'A':
-        d.Sensor = value;
+    case FieldCodec::OutputRef:
+        *text = Prefixed('O', value);
         break;
-    }
-    named(key);
-}
-
-void InternalField(InternalInput& in, QChar key, const QString& value, const Namer& named) {
-    switch (key.unicode()) {
-    case 'B':
-        in.Input1 = value;
+    case FieldCodec::ComPort:
+        *text = QStringLiteral("COM") + value;
         break;
-    case 'C':
-        in.Input2 = value;
-        break;
-    case 'P':
-        in.Poly = Prefixed('P', value);
-        break;
-    case 'O':
-        in.Output = Prefixed('O', value);
-        break;
-    case 'A':
-        in.Alias = value;
+    case FieldCodec::Range: {
+        // A code outside the table leaves the range as it was.
+        const int64_t code = LeadingInteger(value);
+        if (code < 1 || code > kAnalogRangeCodes)
+            return;
+        *text = *AnalogRangeOfCode(int(code));
         break;
     }
-    named(key);
-}
-
-void SerialField(SerialInput& s, QChar key, const QString& value, const Namer& named) {
-    switch (key.unicode()) {
-    case 'M':
-        s.Measure = ZeroOrOne(value);
+    case FieldCodec::Polarity:
+        *text = value == QLatin1String("0") ? QStringLiteral("BIP") : QStringLiteral("UNIP");
         break;
-    case 'C':
-        s.Com = QStringLiteral("COM") + value;
-        break;
-    case 'S':
-        s.Brate = value;
-        break;
-    case 'B':
-        s.Bits = value;
-        break;
-    case 'P':
-        s.Parity = value;
-        break;
-    case 'T':
-        s.Stopb = value;
-        break;
-    case 'D':
-        s.Driver = value;
-        break;
-    case 'A':
-        s.Address = value;
-        break;
-    }
-    named(key);
-}
-
-void OutputField(OutputChannel& o, QChar key, const QString& value, const Namer& named) {
-    switch (key.unicode()) {
-    case 'I':
-        o.Input = value;
-        break;
-    case 'N':
-        o.Min = ZeroOrOne(value);
-        break;
-    case 'X':
-        o.Max = ZeroOrOne(value);
-        break;
-    case 'S':
-        o.Sdev = ZeroOrOne(value);
-        break;
-    case 'V':
-        o.Vect = ZeroOrOne(value);
-        break;
-    case 'P':
-        o.Poly = Prefixed('P', value);
-        break;
-    case 'A':
-        o.Alias = value;
-        break;
-    }
-    named(key);
-}
-
-void EwsField(EwsRule& e, QChar key, const QString& value, const Namer& named) {
-    switch (key.unicode()) {
-    case 'I':
-        e.Input = value;
-        break;
-    case 'T':
-        e.Type = value;
-        break;
-    case 'L':
-        e.LogInt = value;
-        break;
-    case 'M':
-        e.ModemInt = value;
-        break;
-    case 'A':
-        e.Alarm = value;
-        break;
-    case 'U':
-        e.Units = value;
-        break;
-    case 'B':
+    case FieldCodec::NotificationBits: {
         // The first character is T16, the sixteenth T1.
+        auto& flags = *FieldMember<std::array<Flag, kSmsNumbers>>(*field, cfg, index);
         for (qsizetype k = 1; k <= kSmsNumbers && k <= value.size(); ++k) {
-            Flag& flag = e.T[size_t(kSmsNumbers - k)];
+            Flag& flag = flags[size_t(kSmsNumbers - k)];
             if (value[k - 1] == QLatin1Char('1'))
                 flag = 1;
             else if (value[k - 1] == QLatin1Char('0'))
@@ -285,36 +204,22 @@ void EwsField(EwsRule& e, QChar key, const QString& value, const Namer& named) {
         }
         return;
     }
-    named(key);
-}
-
-void PolynomialField(Polynomial& p, QChar key, const QString& value, const Namer& named) {
-    const float number = LeadingFloat(value);
-    switch (key.unicode()) {
-    case '0':
-        p.A0 = number;
-        break;
-    case '1':
-        p.A1 = number;
-        break;
-    case '2':
-        p.A2 = number;
-        break;
-    case '3':
-        p.A3 = number;
+    default: // texts, which take the value as it stands
+        if (!text)
+            return;
+        *text = value;
         break;
     }
     named(key);
 }
 
-// Runs the field loop over a channel line held in `work` and stores each
-// field into entry (channel number - 1) of `table`. Leaves `work` holding the
-// line's last field, which the caller goes on testing. Fields are cut at ","
-// and the rest is trimmed on the left; the first field carries the number.
-// True when that number names an entry of the table.
-template <typename Table, typename Store>
-bool ParseChannelLine(QString& work, Table& table, Store store, LineKind kind,
-                      const NamedFieldSink* sink) {
+// Runs the field loop over a channel line of kind held in `work` and stores
+// each field into entry (channel number - 1) of its table. Leaves `work`
+// holding the line's last field, which the caller goes on testing. Fields are
+// cut at "," and the rest is trimmed on the left; the first field carries the
+// number. True when that number names an entry of the table.
+bool ParseChannelLine(QString& work, LoggerConfig& cfg, LineKind kind, const NamedFieldSink* sink) {
+    const int64_t entries = LineOf(kind).entries;
     int64_t index = -1;
     qsizetype pos = 0; // start of the fields not yet handled
     for (bool first = true;; first = false) {
@@ -334,15 +239,15 @@ bool ParseChannelLine(QString& work, Table& table, Store store, LineKind kind,
                 value = value.sliced(1);
             if (first)
                 index = LeadingInteger(value) - 1;
-            else if (index >= 0 && index < int64_t(table.size()))
-                store(table[size_t(index)], key, value.toString(),
-                      Namer(sink, &LineOf(kind), int(index + 1)));
+            else if (index >= 0 && index < entries)
+                ChannelFieldValue(cfg, kind, size_t(index), key, value.toString(),
+                                  Namer(sink, &LineOf(kind), int(index + 1)));
         }
         if (comma < 0)
             break;
     }
     work.remove(0, pos);
-    return index >= 0 && index < int64_t(table.size());
+    return index >= 0 && index < entries;
 }
 
 // --- key lines ---------------------------------------------------------------
@@ -612,24 +517,21 @@ bool ParseKeyLine(LoggerConfig& cfg, QString& work, const NamedFieldSink* sink) 
 // True when the line names something of the configuration.
 bool ParseSegment(LoggerConfig& cfg, QByteArrayView segment, const NamedFieldSink* sink) {
     QString work = FilterSegment(segment);
-    auto startsWith = [&work](char letter) { return work.startsWith(QLatin1Char(letter)); };
-
+    // The channel kinds are tried in the table's order, each on what the one
+    // before left of the line (its last field), and a line may also hold a
+    // key after them; files rely on both.
     bool known = false;
-    if (startsWith('a'))
-        known |= ParseChannelLine(work, cfg.Analog, AnalogField, LineKind::AnalogShort, sink);
-    if (startsWith('d'))
-        known |= ParseChannelLine(work, cfg.Digital, DigitalField, LineKind::Digital, sink);
-    if (startsWith('i'))
-        known |= ParseChannelLine(work, cfg.Internal, InternalField, LineKind::Internal, sink);
-    if (startsWith('s'))
-        known |= ParseChannelLine(work, cfg.Serial, SerialField, LineKind::Serial, sink);
-    if (startsWith('o'))
-        known |= ParseChannelLine(work, cfg.Outputs, OutputField, LineKind::Output, sink);
-    if (startsWith('e'))
-        known |= ParseChannelLine(work, cfg.Ews, EwsField, LineKind::Rule, sink);
-    if (startsWith('p'))
-        return ParseChannelLine(work, cfg.Polys, PolynomialField, LineKind::Polynomial, sink) ||
-               known;
+    for (const ConfigLine& line : ConfigLines()) {
+        if (line.shape != LineShape::Channel || line.kind == LineKind::AnalogLong)
+            continue; // AIN9-AIN20 are read as analog lines of the first kind
+        if (!work.startsWith(QLatin1String(line.text)))
+            continue;
+        const bool named = ParseChannelLine(work, cfg, line.kind, sink);
+        // A polynomial line is never a key line.
+        if (line.kind == LineKind::Polynomial)
+            return named || known;
+        known |= named;
+    }
     return ParseKeyLine(cfg, work, sink) || known;
 }
 
