@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <variant>
+
 namespace corvina {
 
 namespace {
@@ -52,12 +54,6 @@ QString TakeBefore(QString& text, QChar separator) {
 
 Flag ZeroOrOne(const QString& value) {
     return value == QLatin1String("0") ? 0 : 1;
-}
-
-QString RangeFromCode(int64_t code, const QString& current) {
-    if (code < 1 || code > kAnalogRangeCodes)
-        return current;
-    return *AnalogRangeOfCode(int(code));
 }
 
 QString Prefixed(char letter, const QString& value) {
@@ -110,169 +106,94 @@ private:
 
 // --- channel lines ---------------------------------------------------------
 
-void AnalogField(AnalogInput& a, QChar key, const QString& value, const Namer& named) {
-    switch (key.unicode()) {
-    case 'M':
-        a.Measure = ZeroOrOne(value);
-        break;
-    case 'V':
-        a.Vect = ZeroOrOne(value);
-        break;
-    case 'R':
-        a.Ratio = ZeroOrOne(value);
-        break;
-    case 'G': {
-        // A code outside the table leaves the range as it was.
-        const int64_t code = LeadingInteger(value);
-        a.Range = RangeFromCode(code, a.Range);
-        if (code < 1 || code > kAnalogRangeCodes)
-            return;
-        break;
-    }
-    case 'U':
-        a.Polarity = value == QLatin1String("0") ? QStringLiteral("BIP") : QStringLiteral("UNIP");
-        break;
-    case 'P':
-        a.Poly = Prefixed('P', value);
-        break;
-    case 'O':
-        a.Output = Prefixed('O', value);
-        break;
-    case 'A':
-        a.Sensor = value;
-        break;
-    }
-    named(key);
+// The field of a channel line that letter names, as the field table has it.
+// An analog line takes the letters of both analog kinds, whatever its channel.
+const ConfigField* ChannelField(LineKind kind, QChar letter) {
+    auto find = [letter](LineKind in) -> const ConfigField* {
+        for (const ConfigField& field : LineOf(in).fields) {
+            if (field.letter != 0 && letter == QLatin1Char(field.letter))
+                return &field;
+        }
+        return nullptr;
+    };
+    const ConfigField* field = find(kind);
+    if (!field && kind == LineKind::AnalogShort)
+        field = find(LineKind::AnalogLong);
+    return field;
 }
 
-void DigitalField(DigitalInput& d, QChar key, const QString& value, const Namer& named) {
-    // The type's letter set to 1 selects it; set to anything else it changes nothing.
-    if (const DigitalTypeCode* type = DigitalTypeOfLetter(key)) {
-        if (value == QLatin1String("1")) {
-            d.Type = QString::fromLatin1(type->type);
-            named(key);
+// "A" on an analog or digital line names its sensor, on an internal line its
+// alias: answers carry them, files do not.
+QString* SensorOrAlias(LoggerConfig& cfg, LineKind kind, size_t index, QChar letter) {
+    if (letter != QLatin1Char('A'))
+        return nullptr;
+    switch (kind) {
+    case LineKind::AnalogShort:
+        return &cfg.Analog[index].Sensor;
+    case LineKind::Digital:
+        return &cfg.Digital[index].Sensor;
+    case LineKind::Internal:
+        return &cfg.Internal[index].Alias;
+    default:
+        return nullptr;
+    }
+}
+
+// Stores one field of a channel line into entry index by its codec. Letters
+// no field has are ignored.
+void ChannelFieldValue(LoggerConfig& cfg, LineKind kind, size_t index, QChar key,
+                       const QString& value, const Namer& named) {
+    // On a digital line the type's letter set to 1 selects it; set to
+    // anything else it changes nothing.
+    if (kind == LineKind::Digital) {
+        if (const DigitalTypeCode* type = DigitalTypeOfLetter(key)) {
+            if (value == QLatin1String("1")) {
+                cfg.Digital[index].Type = QString::fromLatin1(type->type);
+                named(key);
+            }
+            return;
         }
+    }
+    if (QString* text = SensorOrAlias(cfg, kind, index, key)) {
+        *text = value;
         return;
     }
-    switch (key.unicode()) {
-    case 'M':
-        d.Measure = ZeroOrOne(value);
+    const ConfigField* field = ChannelField(kind, key);
+    if (!field)
+        return;
+    QString* text = FieldMember<QString>(*field, cfg, index);
+    switch (field->codec) {
+    case FieldCodec::Flag:
+        *FieldMember<Flag>(*field, cfg, index) = ZeroOrOne(value);
         break;
-    case 'P':
-        d.Poly = Prefixed('P', value);
+    case FieldCodec::Coefficient:
+        *FieldMember<float>(*field, cfg, index) = LeadingFloat(value);
         break;
-    case 'O':
-        d.Output = Prefixed('O', value);
+    case FieldCodec::PolyRef:
+        *text = Prefixed('P', value);
         break;
-    case 'A':
-        d.Sensor = value;
+    case FieldCodec::OutputRef:
+        *text = Prefixed('O', value);
         break;
-    }
-    named(key);
-}
-
-void InternalField(InternalInput& in, QChar key, const QString& value, const Namer& named) {
-    switch (key.unicode()) {
-    case 'B':
-        in.Input1 = value;
+    case FieldCodec::ComPort:
+        *text = QStringLiteral("COM") + value;
         break;
-    case 'C':
-        in.Input2 = value;
-        break;
-    case 'P':
-        in.Poly = Prefixed('P', value);
-        break;
-    case 'O':
-        in.Output = Prefixed('O', value);
-        break;
-    case 'A':
-        in.Alias = value;
+    case FieldCodec::Range: {
+        // A code outside the table leaves the range as it was.
+        const int64_t code = LeadingInteger(value);
+        if (code < 1 || code > kAnalogRangeCodes)
+            return;
+        *text = *AnalogRangeOfCode(int(code));
         break;
     }
-    named(key);
-}
-
-void SerialField(SerialInput& s, QChar key, const QString& value, const Namer& named) {
-    switch (key.unicode()) {
-    case 'M':
-        s.Measure = ZeroOrOne(value);
+    case FieldCodec::Polarity:
+        *text = value == QLatin1String("0") ? QStringLiteral("BIP") : QStringLiteral("UNIP");
         break;
-    case 'C':
-        s.Com = QStringLiteral("COM") + value;
-        break;
-    case 'S':
-        s.Brate = value;
-        break;
-    case 'B':
-        s.Bits = value;
-        break;
-    case 'P':
-        s.Parity = value;
-        break;
-    case 'T':
-        s.Stopb = value;
-        break;
-    case 'D':
-        s.Driver = value;
-        break;
-    case 'A':
-        s.Address = value;
-        break;
-    }
-    named(key);
-}
-
-void OutputField(OutputChannel& o, QChar key, const QString& value, const Namer& named) {
-    switch (key.unicode()) {
-    case 'I':
-        o.Input = value;
-        break;
-    case 'N':
-        o.Min = ZeroOrOne(value);
-        break;
-    case 'X':
-        o.Max = ZeroOrOne(value);
-        break;
-    case 'S':
-        o.Sdev = ZeroOrOne(value);
-        break;
-    case 'V':
-        o.Vect = ZeroOrOne(value);
-        break;
-    case 'P':
-        o.Poly = Prefixed('P', value);
-        break;
-    case 'A':
-        o.Alias = value;
-        break;
-    }
-    named(key);
-}
-
-void EwsField(EwsRule& e, QChar key, const QString& value, const Namer& named) {
-    switch (key.unicode()) {
-    case 'I':
-        e.Input = value;
-        break;
-    case 'T':
-        e.Type = value;
-        break;
-    case 'L':
-        e.LogInt = value;
-        break;
-    case 'M':
-        e.ModemInt = value;
-        break;
-    case 'A':
-        e.Alarm = value;
-        break;
-    case 'U':
-        e.Units = value;
-        break;
-    case 'B':
+    case FieldCodec::NotificationBits: {
         // The first character is T16, the sixteenth T1.
+        auto& flags = *FieldMember<std::array<Flag, kSmsNumbers>>(*field, cfg, index);
         for (qsizetype k = 1; k <= kSmsNumbers && k <= value.size(); ++k) {
-            Flag& flag = e.T[size_t(kSmsNumbers - k)];
+            Flag& flag = flags[size_t(kSmsNumbers - k)];
             if (value[k - 1] == QLatin1Char('1'))
                 flag = 1;
             else if (value[k - 1] == QLatin1Char('0'))
@@ -283,36 +204,22 @@ void EwsField(EwsRule& e, QChar key, const QString& value, const Namer& named) {
         }
         return;
     }
-    named(key);
-}
-
-void PolynomialField(Polynomial& p, QChar key, const QString& value, const Namer& named) {
-    const float number = LeadingFloat(value);
-    switch (key.unicode()) {
-    case '0':
-        p.A0 = number;
-        break;
-    case '1':
-        p.A1 = number;
-        break;
-    case '2':
-        p.A2 = number;
-        break;
-    case '3':
-        p.A3 = number;
+    default: // texts, which take the value as it stands
+        if (!text)
+            return;
+        *text = value;
         break;
     }
     named(key);
 }
 
-// Runs the field loop over a channel line held in `work` and stores each
-// field into entry (channel number - 1) of `table`. Leaves `work` holding the
-// line's last field, which the caller goes on testing. Fields are cut at ","
-// and the rest is trimmed on the left; the first field carries the number.
-// True when that number names an entry of the table.
-template <typename Table, typename Store>
-bool ParseChannelLine(QString& work, Table& table, Store store, LineKind kind,
-                      const NamedFieldSink* sink) {
+// Runs the field loop over a channel line of kind held in `work` and stores
+// each field into entry (channel number - 1) of its table. Leaves `work`
+// holding the line's last field, which the caller goes on testing. Fields are
+// cut at "," and the rest is trimmed on the left; the first field carries the
+// number. True when that number names an entry of the table.
+bool ParseChannelLine(QString& work, LoggerConfig& cfg, LineKind kind, const NamedFieldSink* sink) {
+    const int64_t entries = LineOf(kind).entries;
     int64_t index = -1;
     qsizetype pos = 0; // start of the fields not yet handled
     for (bool first = true;; first = false) {
@@ -332,15 +239,15 @@ bool ParseChannelLine(QString& work, Table& table, Store store, LineKind kind,
                 value = value.sliced(1);
             if (first)
                 index = LeadingInteger(value) - 1;
-            else if (index >= 0 && index < int64_t(table.size()))
-                store(table[size_t(index)], key, value.toString(),
-                      Namer(sink, &LineOf(kind), int(index + 1)));
+            else if (index >= 0 && index < entries)
+                ChannelFieldValue(cfg, kind, size_t(index), key, value.toString(),
+                                  Namer(sink, &LineOf(kind), int(index + 1)));
         }
         if (comma < 0)
             break;
     }
     work.remove(0, pos);
-    return index >= 0 && index < int64_t(table.size());
+    return index >= 0 && index < entries;
 }
 
 // --- key lines ---------------------------------------------------------------
@@ -366,207 +273,181 @@ QString Mapped(const QString& value,
     return value;
 }
 
-enum class Key {
-    SN,
-    UserName,
-    Name,
-    MeasInterval,
-    MeasDelay,
-    LogInterval,
-    RepInterval,
-    Vref,
-    Serial1,
-    Serial2,
-    DataFormat,
-    RS485Address,
-    RS485,
-    DisplaySize,
-    ModemInterval,
-    ModemOnTime,
-    ModemOnDuration,
-    ModemPIN,
-    ModemNumber,
-    APN,
-    IP,
-    Password,
-    EmailFrom,
-    EmailTo,
-    TimeServer,
-    TimeZone,
-    Ftp,
-    SystemOnTime,
-    Version,
-    Time,
-    Date,
-    EWS,
-    SmsCenter,
-    SmsNumber,
-    IPConnect,
-    IPConfig,
-    UserNameConfig,
-    PasswordConfig,
-    UserNameApn,
-    PasswordApn,
+// Keys a logger's answers carry that no line of a file has.
+enum class AnswerKey { SN, DisplaySize, SystemOnTime, Version, Time, Date };
+
+// A key the parser looks for: a key line of the field table, or an answer's own.
+using SearchedKey = std::variant<LineKind, AnswerKey>;
+
+using L = LineKind;
+
+// The order keys are looked for in a line: a line's key is the first of this
+// list that the line contains anywhere, followed by a blank. A key that
+// contains another comes first; files and loggers rely on the rest of the
+// order as well, so a new key goes at the end.
+constexpr SearchedKey kSearchOrder[] = {
+    AnswerKey::SN,
+    L::UserName,
+    L::Name,
+    L::MeasInterval,
+    L::MeasDelay,
+    L::LogInterval,
+    L::RepInterval,
+    L::Vref,
+    L::Serial1,
+    L::Serial2,
+    L::DataFormat,
+    L::RS485Address,
+    L::RS485,
+    AnswerKey::DisplaySize,
+    L::ModemInterval,
+    L::ModemOnTime,
+    L::ModemOnDuration,
+    L::ModemPIN,
+    L::ModemNumber,
+    L::APN,
+    L::IP,
+    L::Password,
+    L::EmailFrom,
+    L::EmailTo,
+    L::TimeServer,
+    L::TimeZone,
+    L::Ftp,
+    AnswerKey::SystemOnTime,
+    AnswerKey::Version,
+    AnswerKey::Time,
+    AnswerKey::Date,
+    L::EwsState,
+    L::SmsCenter,
+    L::SmsNumber,
+    L::IPConnect,
+    L::IPConfig,
+    L::UserNameConfig,
+    L::PasswordConfig,
+    L::UserNameApn,
+    L::PasswordApn,
 };
 
-struct KeyEntry {
-    const char* text; // with its trailing blank
-    Key key;
-};
+const char* AnswerKeyText(AnswerKey key) {
+    switch (key) {
+    case AnswerKey::SN:
+        return "SN";
+    case AnswerKey::DisplaySize:
+        return "DisplaySize";
+    case AnswerKey::SystemOnTime:
+        return "SystemOnTime";
+    case AnswerKey::Version:
+        return "Version";
+    case AnswerKey::Time:
+        return "Time";
+    case AnswerKey::Date:
+        return "Date";
+    }
+    return "";
+}
 
-// Test order matters: a key that contains another comes first.
-const KeyEntry kKeyTable[] = {
-    {"SN ", Key::SN},
-    {"UserName ", Key::UserName},
-    {"Name ", Key::Name},
-    {"MeasInterval ", Key::MeasInterval},
-    {"MeasDelay ", Key::MeasDelay},
-    {"LogInterval ", Key::LogInterval},
-    {"RepInterval ", Key::RepInterval},
-    {"Vref ", Key::Vref},
-    {"Serial1 ", Key::Serial1},
-    {"Serial2 ", Key::Serial2},
-    {"DataFormat ", Key::DataFormat},
-    {"RS485Address ", Key::RS485Address},
-    {"RS485 ", Key::RS485},
-    {"DisplaySize ", Key::DisplaySize},
-    {"ModemInterval ", Key::ModemInterval},
-    {"ModemOnTime ", Key::ModemOnTime},
-    {"ModemOnDuration ", Key::ModemOnDuration},
-    {"ModemPIN ", Key::ModemPIN},
-    {"ModemNumber ", Key::ModemNumber},
-    {"APN ", Key::APN},
-    {"IP ", Key::IP},
-    {"Password ", Key::Password},
-    {"EmailFrom ", Key::EmailFrom},
-    {"EmailTo ", Key::EmailTo},
-    {"TimeServer ", Key::TimeServer},
-    {"TimeZone ", Key::TimeZone},
-    {"Ftp ", Key::Ftp},
-    {"SystemOnTime ", Key::SystemOnTime},
-    {"Version ", Key::Version},
-    {"Time ", Key::Time},
-    {"Date ", Key::Date},
-    {"EWS ", Key::EWS},
-    {"SmsCenter ", Key::SmsCenter},
-    {"SmsNumber ", Key::SmsNumber},
-    {"IPConnect ", Key::IPConnect},
-    {"IPConfig ", Key::IPConfig},
-    {"UserNameConfig ", Key::UserNameConfig},
-    {"PasswordConfig ", Key::PasswordConfig},
-    {"UserNameApn ", Key::UserNameApn},
-    {"PasswordApn ", Key::PasswordApn},
-};
+QLatin1String KeyText(const SearchedKey& key) {
+    if (const LineKind* kind = std::get_if<LineKind>(&key))
+        return QLatin1String(LineOf(*kind).text);
+    return QLatin1String(AnswerKeyText(std::get<AnswerKey>(key)));
+}
 
-// The line of a key, as the field table has it; nullptr for keys the
-// configuration's lines do not carry (SN, Version, the clock).
-const ConfigLine* KeyLineOf(QLatin1String key) {
-    for (const ConfigLine& line : ConfigLines()) {
-        if ((line.shape == LineShape::Key || line.shape == LineShape::NumberedKey) &&
-            key == QLatin1String(line.text))
-            return &line;
+// The first key of the search order that the line holds, followed by a
+// blank; nullptr when it holds none.
+const SearchedKey* FindKey(const QString& work) {
+    for (const SearchedKey& key : kSearchOrder) {
+        if (work.contains(KeyText(key) + QLatin1Char(' ')))
+            return &key;
     }
     return nullptr;
 }
 
-// Stores the value of a key line. Returns the channel of the field the value
-// alone set: 0 for a key's only field, the number for an SMS number, -1 when
-// the value was not one the key takes.
-int ApplyKey(LoggerConfig& cfg, Key key, QString value) {
+// Stores the value of an answer's own key.
+void ApplyAnswerKey(LoggerConfig& cfg, AnswerKey key, QString value) {
     SystemSettings& sys = cfg.System;
-    ModemSettings& modem = cfg.Modem;
     switch (key) {
-    case Key::SN:
+    case AnswerKey::SN:
         sys.SN = value;
         SetModelFromSerialNumber(cfg, value);
         break;
-    case Key::UserName:
-        modem.UserName = value;
-        break;
-    case Key::Name:
-        sys.Name = value;
-        break;
-    case Key::MeasInterval:
-        TrimRight(value, u" sec");
-        sys.MeasInterval = LeadingInt32(value);
-        break;
-    case Key::MeasDelay:
-        TrimRight(value, u" sec");
-        sys.MeasDelay = uint8_t(LeadingInteger(value) & 0xFF);
-        break;
-    case Key::LogInterval:
-        TrimRight(value, u" sec");
-        sys.LogInterval = LeadingInt32(value);
-        break;
-    case Key::RepInterval:
-        TrimRight(value, u" sec");
-        sys.RepInterval = LeadingInt32(value);
-        break;
-    case Key::Vref:
-        TrimRight(value, u" mV");
-        sys.Vref = LeadingFloat(value);
-        break;
-    case Key::Serial1:
-        TrimRight(value, u" bps");
-        sys.Serial1 = value;
-        break;
-    case Key::Serial2:
-        TrimRight(value, u" bps");
-        sys.Serial2 = value;
-        break;
-    case Key::DataFormat:
-        sys.DataFormat = Mapped(value, {{"0", "Default"}, {"1", "CSV"}});
-        break;
-    case Key::RS485Address:
-        sys.RS485Address = value;
-        break;
-    case Key::RS485:
-        sys.RS485 = ZeroOrOne(value);
-        break;
-    case Key::DisplaySize:
+    case AnswerKey::DisplaySize:
         sys.DisplaySize = Mapped(
             value, {{"1", "Small (6 lines)"}, {"2", "Medium (3 lines)"}, {"3", "Large (1 line)"}});
         break;
-    case Key::ModemInterval:
+    case AnswerKey::Time:
+        sys.TimeHour = TakeBefore(value, QLatin1Char(':'));
+        sys.TimeMinute = TakeBefore(value, QLatin1Char(':'));
+        sys.TimeSecond = value;
+        break;
+    case AnswerKey::Date:
+        sys.DateDay = TakeBefore(value, QLatin1Char('.'));
+        sys.DateMonth = TakeBefore(value, QLatin1Char('.'));
+        sys.DateYear = value;
+        break;
+    case AnswerKey::SystemOnTime:
+    case AnswerKey::Version:
+        break; // handled before the key is cut off
+    }
+}
+
+// Stores the value of a key line of the field table. Returns the channel of
+// the field the value alone set: 0 for a key's only field, the number for an
+// SMS number, -1 when the value was not one the key takes. A field held as a
+// text takes the value as it stands unless its key has a rule of its own.
+int ApplyKey(LoggerConfig& cfg, LineKind kind, QString value) {
+    SystemSettings& sys = cfg.System;
+    ModemSettings& modem = cfg.Modem;
+    switch (kind) {
+    case L::MeasInterval:
+        TrimRight(value, u" sec");
+        sys.MeasInterval = LeadingInt32(value);
+        break;
+    case L::MeasDelay:
+        TrimRight(value, u" sec");
+        sys.MeasDelay = uint8_t(LeadingInteger(value) & 0xFF);
+        break;
+    case L::LogInterval:
+        TrimRight(value, u" sec");
+        sys.LogInterval = LeadingInt32(value);
+        break;
+    case L::RepInterval:
+        TrimRight(value, u" sec");
+        sys.RepInterval = LeadingInt32(value);
+        break;
+    case L::Vref:
+        TrimRight(value, u" mV");
+        sys.Vref = LeadingFloat(value);
+        break;
+    case L::Serial1:
+        TrimRight(value, u" bps");
+        sys.Serial1 = value;
+        break;
+    case L::Serial2:
+        TrimRight(value, u" bps");
+        sys.Serial2 = value;
+        break;
+    case L::DataFormat:
+        sys.DataFormat = Mapped(value, {{"0", "Default"}, {"1", "CSV"}});
+        break;
+    case L::RS485:
+        sys.RS485 = ZeroOrOne(value);
+        break;
+    case L::ModemInterval:
         TrimRight(value, u" hr");
         modem.ModemInterval = LeadingFloat(value);
         break;
-    case Key::ModemOnTime:
+    case L::ModemOnTime:
         modem.ModemOnTimeHour = uint32_t(LeadingInt32(TakeBefore(value, QLatin1Char(':'))));
         modem.ModemOnTimeMinute = uint32_t(LeadingInt32(TakeBefore(value, QLatin1Char(':'))));
         break;
-    case Key::ModemOnDuration:
+    case L::ModemOnDuration:
         TrimRight(value, u" min");
         modem.ModemOnDuration = uint32_t(LeadingInt32(value));
         break;
-    case Key::ModemPIN:
-        modem.ModemPIN = value;
-        break;
-    case Key::ModemNumber:
-        modem.ModemNumber = value;
-        break;
-    case Key::APN:
-        modem.APN = value;
-        break;
-    case Key::IP:
-        modem.IP = value;
-        break;
-    case Key::Password:
-        modem.Password = value;
-        break;
-    case Key::EmailFrom:
-        modem.EmailFrom = value;
-        break;
-    case Key::EmailTo:
-        modem.EmailTo = value;
-        break;
-    case Key::TimeServer:
-        modem.TimeServer = value;
-        break;
-    case Key::TimeZone:
+    case L::TimeZone:
         modem.TimeZone = LeadingInt32(value);
         break;
-    case Key::Ftp:
+    case L::Ftp:
         if (value == QLatin1String("0"))
             modem.ModemMode = QStringLiteral("EMAIL");
         else if (value == QLatin1String("1"))
@@ -574,20 +455,7 @@ int ApplyKey(LoggerConfig& cfg, Key key, QString value) {
         else
             return -1;
         break;
-    case Key::SystemOnTime:
-    case Key::Version:
-        break; // handled before the key is cut off
-    case Key::Time:
-        sys.TimeHour = TakeBefore(value, QLatin1Char(':'));
-        sys.TimeMinute = TakeBefore(value, QLatin1Char(':'));
-        sys.TimeSecond = value;
-        break;
-    case Key::Date:
-        sys.DateDay = TakeBefore(value, QLatin1Char('.'));
-        sys.DateMonth = TakeBefore(value, QLatin1Char('.'));
-        sys.DateYear = value;
-        break;
-    case Key::EWS:
+    case L::EwsState:
         if (value == QLatin1String("1"))
             sys.EWS = 1;
         else if (value == QLatin1String("0"))
@@ -595,10 +463,7 @@ int ApplyKey(LoggerConfig& cfg, Key key, QString value) {
         else
             return -1;
         break;
-    case Key::SmsCenter:
-        modem.SmsCenter = value;
-        break;
-    case Key::SmsNumber: {
+    case L::SmsNumber: {
         const int64_t n = LeadingInteger(value);
         value.remove(0, n > 9 ? 2 : 1);
         TrimLeft(value);
@@ -607,74 +472,66 @@ int ApplyKey(LoggerConfig& cfg, Key key, QString value) {
         cfg.SmsNumber[size_t(n - 1)] = value;
         return int(n);
     }
-    case Key::IPConnect:
-        modem.IPConnect = value;
+    default: {
+        const ConfigLine& line = LineOf(kind);
+        QString* text =
+            line.fields.empty() ? nullptr : FieldMember<QString>(line.fields[0], cfg, 0);
+        if (!text)
+            return -1;
+        *text = value;
         break;
-    case Key::IPConfig:
-        modem.IPConfig = value;
-        break;
-    case Key::UserNameConfig:
-        modem.UserNameConfig = value;
-        break;
-    case Key::PasswordConfig:
-        modem.PasswordConfig = value;
-        break;
-    case Key::UserNameApn:
-        modem.UserNameApn = value;
-        break;
-    case Key::PasswordApn:
-        modem.PasswordApn = value;
-        break;
+    }
     }
     return 0;
 }
 
-// True when the line holds a key of the table.
+// True when the line holds a key the parser knows.
 bool ParseKeyLine(LoggerConfig& cfg, QString& work, const NamedFieldSink* sink) {
-    for (const KeyEntry& entry : kKeyTable) {
-        const QLatin1String text(entry.text);
-        if (!work.contains(text))
-            continue;
-        if (entry.key == Key::SystemOnTime)
-            return true;
-        if (entry.key == Key::Version) {
-            work.remove(0, work.indexOf(QLatin1String("Version")));
-            TrimLeft(work);
-            cfg.System.Version = work;
-            return true;
-        }
-        // The key is cut from the start of the line, wherever it was found.
-        work.remove(0, text.size() - 1);
+    const SearchedKey* key = FindKey(work);
+    if (!key)
+        return false;
+    const QLatin1String text = KeyText(*key);
+    const AnswerKey* answer = std::get_if<AnswerKey>(key);
+    if (answer && *answer == AnswerKey::SystemOnTime)
+        return true;
+    if (answer && *answer == AnswerKey::Version) {
+        work.remove(0, work.indexOf(QLatin1String("Version")));
         TrimLeft(work);
-        const int named = ApplyKey(cfg, entry.key, work);
-        if (sink && named >= 0)
-            Namer(sink, KeyLineOf(text.chopped(1)), named)();
+        cfg.System.Version = work;
         return true;
     }
-    return false;
+    // The key is cut from the start of the line, wherever it was found.
+    work.remove(0, text.size());
+    TrimLeft(work);
+    if (answer) {
+        ApplyAnswerKey(cfg, *answer, work);
+        return true;
+    }
+    const LineKind kind = std::get<LineKind>(*key);
+    const int named = ApplyKey(cfg, kind, work);
+    if (sink && named >= 0)
+        Namer(sink, &LineOf(kind), named)();
+    return true;
 }
 
 // True when the line names something of the configuration.
 bool ParseSegment(LoggerConfig& cfg, QByteArrayView segment, const NamedFieldSink* sink) {
     QString work = FilterSegment(segment);
-    auto startsWith = [&work](char letter) { return work.startsWith(QLatin1Char(letter)); };
-
+    // The channel kinds are tried in the table's order, each on what the one
+    // before left of the line (its last field), and a line may also hold a
+    // key after them; files rely on both.
     bool known = false;
-    if (startsWith('a'))
-        known |= ParseChannelLine(work, cfg.Analog, AnalogField, LineKind::AnalogShort, sink);
-    if (startsWith('d'))
-        known |= ParseChannelLine(work, cfg.Digital, DigitalField, LineKind::Digital, sink);
-    if (startsWith('i'))
-        known |= ParseChannelLine(work, cfg.Internal, InternalField, LineKind::Internal, sink);
-    if (startsWith('s'))
-        known |= ParseChannelLine(work, cfg.Serial, SerialField, LineKind::Serial, sink);
-    if (startsWith('o'))
-        known |= ParseChannelLine(work, cfg.Outputs, OutputField, LineKind::Output, sink);
-    if (startsWith('e'))
-        known |= ParseChannelLine(work, cfg.Ews, EwsField, LineKind::Rule, sink);
-    if (startsWith('p'))
-        return ParseChannelLine(work, cfg.Polys, PolynomialField, LineKind::Polynomial, sink) ||
-               known;
+    for (const ConfigLine& line : ConfigLines()) {
+        if (line.shape != LineShape::Channel || line.kind == LineKind::AnalogLong)
+            continue; // AIN9-AIN20 are read as analog lines of the first kind
+        if (!work.startsWith(QLatin1String(line.text)))
+            continue;
+        const bool named = ParseChannelLine(work, cfg, line.kind, sink);
+        // A polynomial line is never a key line.
+        if (line.kind == LineKind::Polynomial)
+            return named || known;
+        known |= named;
+    }
     return ParseKeyLine(cfg, work, sink) || known;
 }
 
@@ -685,13 +542,8 @@ bool ByteKeptByParser(unsigned char c) {
 }
 
 QString KeyFoundInLine(QByteArrayView line) {
-    const QString work = FilterSegment(line);
-    for (const KeyEntry& entry : kKeyTable) {
-        const QLatin1String text(entry.text);
-        if (work.contains(text))
-            return text.chopped(1);
-    }
-    return {};
+    const SearchedKey* key = FindKey(FilterSegment(line));
+    return key ? QString(KeyText(*key)) : QString();
 }
 
 int ParseConfigScript(LoggerConfig& cfg, QByteArrayView text) {

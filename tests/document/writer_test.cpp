@@ -33,10 +33,12 @@ QList<QByteArray> FileLines(const LoggerConfig& cfg) {
 struct LineCase {
     const char* name;
     std::function<void(LoggerConfig&)> edit;
-    int kind;
+    LineKind kind;
     int channel;
     const char* expected;
 };
+
+using L = LineKind;
 
 class WriterLineTest : public testing::TestWithParam<LineCase> {};
 
@@ -49,76 +51,80 @@ TEST_P(WriterLineTest, BuildsTheLine) {
 }
 
 const LineCase kLineCases[] = {
-    {"AnalogShort", nullptr, 35, 1, "a 1, M=0, V=0, P=1, O=0"},
-    {"AnalogLong", nullptr, 36, 9, "a 9, M=0, U=0, G=1, R=0, P=1, O=0"},
+    {"AnalogShort", nullptr, L::AnalogShort, 1, "a 1, M=0, V=0, P=1, O=0"},
+    {"AnalogLong", nullptr, L::AnalogLong, 9, "a 9, M=0, U=0, G=1, R=0, P=1, O=0"},
     {"AnalogLongSet",
-     [](LoggerConfig& c) { c.Analog[11] = {1, 1, 0, "625", "UNIP", "PT100", "P4", "O7"}; }, 36, 12,
-     "a 12, M=1, U=1, G=3, R=1, P=4, O=7"},
-    {"AnalogUnknownRangeIsCode1", [](LoggerConfig& c) { c.Analog[9].Range = "600"; }, 36, 10,
-     "a 10, M=0, U=0, G=1, R=0, P=1, O=0"},
-    {"FlagOtherThanOneIsZero", [](LoggerConfig& c) { c.Analog[0].Measure = 2; }, 35, 1,
+     [](LoggerConfig& c) { c.Analog[11] = {1, 1, 0, "625", "UNIP", "PT100", "P4", "O7"}; },
+     L::AnalogLong, 12, "a 12, M=1, U=1, G=3, R=1, P=4, O=7"},
+    {"AnalogUnknownRangeIsCode1", [](LoggerConfig& c) { c.Analog[9].Range = "600"; }, L::AnalogLong,
+     10, "a 10, M=0, U=0, G=1, R=0, P=1, O=0"},
+    {"FlagOtherThanOneIsZero", [](LoggerConfig& c) { c.Analog[0].Measure = 2; }, L::AnalogShort, 1,
      "a 1, M=0, V=0, P=1, O=0"},
-    {"Digital", nullptr, 37, 1, "d 1, M=0, F=1, P=1, O=0"},
-    {"DigitalCount", [](LoggerConfig& c) { c.Digital[1].Type = "COUNT"; }, 37, 2,
+    {"Digital", nullptr, L::Digital, 1, "d 1, M=0, F=1, P=1, O=0"},
+    {"DigitalCount", [](LoggerConfig& c) { c.Digital[1].Type = "COUNT"; }, L::Digital, 2,
      "d 2, M=0, C=1, P=1, O=0"},
-    {"DigitalTime", [](LoggerConfig& c) { c.Digital[1].Type = "TIME"; }, 37, 2,
+    {"DigitalTime", [](LoggerConfig& c) { c.Digital[1].Type = "TIME"; }, L::Digital, 2,
      "d 2, M=0, T=1, P=1, O=0"},
-    {"DigitalUnknownType", [](LoggerConfig& c) { c.Digital[1].Type = "X"; }, 37, 2,
+    {"DigitalUnknownType", [](LoggerConfig& c) { c.Digital[1].Type = "X"; }, L::Digital, 2,
      "d 2, M=0, F=0, P=1, O=0"},
-    {"Internal", nullptr, 38, 1, "i 1, B=0, C=0, P=1, O=0"},
-    {"Serial", nullptr, 39, 1, "s 1, M=0, C=1, S=115200, B=8, P=None, T=1, D=, A="},
-    {"SerialPort2", [](LoggerConfig& c) { c.Serial[3].Com = "COM2"; }, 39, 4,
+    {"Internal", nullptr, L::Internal, 1, "i 1, B=0, C=0, P=1, O=0"},
+    {"Serial", nullptr, L::Serial, 1, "s 1, M=0, C=1, S=115200, B=8, P=None, T=1, D=, A="},
+    {"SerialPort2", [](LoggerConfig& c) { c.Serial[3].Com = "COM2"; }, L::Serial, 4,
      "s 4, M=0, C=2, S=115200, B=8, P=None, T=1, D=, A="},
-    {"Output", nullptr, 40, 1, "o 1, I=0, N=0, X=0, S=0, V=0, P=1, A="},
-    {"OutputDigitalInput", [](LoggerConfig& c) { c.Outputs[0].Input = "D2_Rain_gauge"; }, 40, 1,
-     "o 1, I=D2, N=0, X=0, S=0, V=0, P=1, A="},
-    {"OutputSerialInputWhole", [](LoggerConfig& c) { c.Outputs[0].Input = "S1_WS_Speed"; }, 40, 1,
-     "o 1, I=S1_WS_Speed, N=0, X=0, S=0, V=0, P=1, A="},
-    {"Rule", nullptr, 41, 1, "e 1, I=0, T=NONE, L=, M=, A=, U=, B=0000000000000000"},
+    {"Output", nullptr, L::Output, 1, "o 1, I=0, N=0, X=0, S=0, V=0, P=1, A="},
+    {"OutputDigitalInput", [](LoggerConfig& c) { c.Outputs[0].Input = "D2_Rain_gauge"; }, L::Output,
+     1, "o 1, I=D2, N=0, X=0, S=0, V=0, P=1, A="},
+    {"OutputSerialInputWhole", [](LoggerConfig& c) { c.Outputs[0].Input = "S1_WS_Speed"; },
+     L::Output, 1, "o 1, I=S1_WS_Speed, N=0, X=0, S=0, V=0, P=1, A="},
+    {"Rule", nullptr, L::Rule, 1, "e 1, I=0, T=NONE, L=, M=, A=, U=, B=0000000000000000"},
     {"RuleT1AndT16",
      [](LoggerConfig& c) {
          c.Ews[0].T[0] = 1;
          c.Ews[0].T[15] = 1;
      },
-     41, 1, "e 1, I=0, T=NONE, L=, M=, A=, U=, B=1000000000000001"},
-    {"RuleT2", [](LoggerConfig& c) { c.Ews[0].T[1] = 1; }, 41, 1,
+     L::Rule, 1, "e 1, I=0, T=NONE, L=, M=, A=, U=, B=1000000000000001"},
+    {"RuleT2", [](LoggerConfig& c) { c.Ews[0].T[1] = 1; }, L::Rule, 1,
      "e 1, I=0, T=NONE, L=, M=, A=, U=, B=0000000000000010"},
-    {"PolyIdentity", nullptr, 42, 1, "p 1, 0=0, 1=1, 2=0, 3=0"},
+    {"PolyIdentity", nullptr, L::Polynomial, 1, "p 1, 0=0, 1=1, 2=0, 3=0"},
     {"PolyCoefficients",
      [](LoggerConfig& c) {
          c.Polys[1] = {0.1f, -2.5f, 1e10f, 1.5e-5f};
      },
-     42, 2, "p 2, 0=0.1, 1=-2.5, 2=1e+010, 3=1.5e-005"},
-    {"SmsNumberEmpty", nullptr, 43, 3, "SmsNumber 3 "},
-    {"SmsNumber", [](LoggerConfig& c) { c.SmsNumber[11] = "+123456"; }, 43, 12,
+     L::Polynomial, 2, "p 2, 0=0.1, 1=-2.5, 2=1e+010, 3=1.5e-005"},
+    {"SmsNumberEmpty", nullptr, L::SmsNumber, 3, "SmsNumber 3 "},
+    {"SmsNumber", [](LoggerConfig& c) { c.SmsNumber[11] = "+123456"; }, L::SmsNumber, 12,
      "SmsNumber 12 +123456"},
-    {"Name", nullptr, 3, 0, "Name "},
-    {"Vref", [](LoggerConfig& c) { c.System.Vref = 1234.5f; }, 8, 0, "Vref 1234.500"},
-    {"VrefDefault", nullptr, 8, 0, "Vref 2500.000"},
-    {"MeasDelayUnsigned", [](LoggerConfig& c) { c.System.MeasDelay = 255; }, 5, 0, "MeasDelay 255"},
-    {"RepIntervalNotCut", [](LoggerConfig& c) { c.System.RepInterval = 1234567; }, 7, 0,
-     "RepInterval 1234567"},
-    {"ModemInterval", [](LoggerConfig& c) { c.Modem.ModemInterval = 0.5f; }, 14, 0,
+    {"Name", nullptr, L::Name, 0, "Name "},
+    {"Vref", [](LoggerConfig& c) { c.System.Vref = 1234.5f; }, L::Vref, 0, "Vref 1234.500"},
+    {"VrefDefault", nullptr, L::Vref, 0, "Vref 2500.000"},
+    {"MeasDelayUnsigned", [](LoggerConfig& c) { c.System.MeasDelay = 255; }, L::MeasDelay, 0,
+     "MeasDelay 255"},
+    {"RepIntervalNotCut", [](LoggerConfig& c) { c.System.RepInterval = 1234567; }, L::RepInterval,
+     0, "RepInterval 1234567"},
+    {"ModemInterval", [](LoggerConfig& c) { c.Modem.ModemInterval = 0.5f; }, L::ModemInterval, 0,
      "ModemInterval 0.500"},
     {"ModemOnTime",
      [](LoggerConfig& c) {
          c.Modem.ModemOnTimeHour = 7;
          c.Modem.ModemOnTimeMinute = 5;
      },
-     15, 0, "ModemOnTime 7:5:00"},
-    {"ModemOnDurationSigned", [](LoggerConfig& c) { c.Modem.ModemOnDuration = 4294967295u; }, 16, 0,
-     "ModemOnDuration -1"},
-    {"ModemNumberConstant", [](LoggerConfig& c) { c.Modem.ModemNumber = "+4917"; }, 18, 0,
-     "ModemNumber   "},
-    {"DataFormatDefault", nullptr, 11, 0, "DataFormat 0"},
-    {"DataFormatCsv", [](LoggerConfig& c) { c.System.DataFormat = "CSV"; }, 11, 0, "DataFormat 1"},
-    {"DataFormatOther", [](LoggerConfig& c) { c.System.DataFormat = "2"; }, 11, 0, "DataFormat 2"},
-    {"RS485On", [](LoggerConfig& c) { c.System.RS485 = 1; }, 13, 0, "RS485 1"},
-    {"FtpEmail", nullptr, 27, 0, "Ftp 0"},
-    {"FtpFtp", [](LoggerConfig& c) { c.Modem.ModemMode = "FTP"; }, 27, 0, "Ftp 1"},
-    {"TimeZoneNegative", [](LoggerConfig& c) { c.Modem.TimeZone = -3; }, 26, 0, "TimeZone -3"},
-    {"EwsOn", [](LoggerConfig& c) { c.System.EWS = 1; }, 45, 0, "EWS 1"},
-    {"EwsOpeningAlwaysOff", [](LoggerConfig& c) { c.System.EWS = 1; }, 1, 0, "EWS 0"},
+     L::ModemOnTime, 0, "ModemOnTime 7:5:00"},
+    {"ModemOnDurationSigned", [](LoggerConfig& c) { c.Modem.ModemOnDuration = 4294967295u; },
+     L::ModemOnDuration, 0, "ModemOnDuration -1"},
+    {"ModemNumberConstant", [](LoggerConfig& c) { c.Modem.ModemNumber = "+4917"; }, L::ModemNumber,
+     0, "ModemNumber   "},
+    {"DataFormatDefault", nullptr, L::DataFormat, 0, "DataFormat 0"},
+    {"DataFormatCsv", [](LoggerConfig& c) { c.System.DataFormat = "CSV"; }, L::DataFormat, 0,
+     "DataFormat 1"},
+    {"DataFormatOther", [](LoggerConfig& c) { c.System.DataFormat = "2"; }, L::DataFormat, 0,
+     "DataFormat 2"},
+    {"RS485On", [](LoggerConfig& c) { c.System.RS485 = 1; }, L::RS485, 0, "RS485 1"},
+    {"FtpEmail", nullptr, L::Ftp, 0, "Ftp 0"},
+    {"FtpFtp", [](LoggerConfig& c) { c.Modem.ModemMode = "FTP"; }, L::Ftp, 0, "Ftp 1"},
+    {"TimeZoneNegative", [](LoggerConfig& c) { c.Modem.TimeZone = -3; }, L::TimeZone, 0,
+     "TimeZone -3"},
+    {"EwsOn", [](LoggerConfig& c) { c.System.EWS = 1; }, L::EwsState, 0, "EWS 1"},
+    {"EwsOpeningAlwaysOff", [](LoggerConfig& c) { c.System.EWS = 1; }, L::EwsOff, 0, "EWS 0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, WriterLineTest, testing::ValuesIn(kLineCases),

@@ -1,6 +1,9 @@
+#include "configfields.h"
 #include "loggerconfig.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace corvina {
 namespace {
@@ -75,6 +78,43 @@ TEST(ResetToDefaults, KeepsTheFieldsANewDocumentLeavesAlone) {
     EXPECT_EQ(cfg.Ews[4].T[15], 1);
     EXPECT_EQ(cfg.Internal[25].Alias, "EXTRA");
     EXPECT_EQ(cfg.Drivers[0].Name, "SDI12");
+}
+
+// The table's value of each field, written as the configuration reads it, in
+// every entry: a value the field cannot hold ("2,500" for a float) or an entry
+// the walk misses would show here. Texts start as "junk" so that a field the
+// walk leaves alone shows too.
+TEST(ResetToDefaults, GivesEveryFieldItsTableValueInEveryEntry) {
+    LoggerConfig cfg;
+    for (const ConfigLine& line : ConfigLines()) {
+        for (const ConfigField& field : line.fields) {
+            for (int i = 0; i < std::max(line.entries, 1); ++i) {
+                if (QString* text = FieldMember<QString>(field, cfg, size_t(i)))
+                    *text = QStringLiteral("junk");
+            }
+        }
+    }
+    cfg.System.MeasDelay = 255;
+    cfg.Modem.ModemOnTimeMinute = 30;
+    cfg.Polys[3].A2 = 7.0f;
+
+    ResetToDefaults(cfg);
+
+    int checked = 0;
+    for (const ConfigLine& line : ConfigLines()) {
+        for (const ConfigField& field : line.fields) {
+            if (!field.fresh)
+                continue;
+            for (int i = 0; i < std::max(line.entries, 1); ++i) {
+                if (line.kind == LineKind::Polynomial && i == 0 && field.letter == '1')
+                    continue; // P1 is the identity
+                EXPECT_EQ(FieldModelText(field, cfg, size_t(i)), QLatin1String(field.fresh))
+                    << line.text << " " << field.caption << " entry " << i + 1;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000);
 }
 
 TEST(LoggerConfig, CopiesAreIndependent) {

@@ -131,26 +131,39 @@ TaskOutcome SimulatedLogger::Run(LoggerTaskKind task, const LoggerConfig& cfg,
 }
 
 namespace {
-QByteArray WireLine(const LoggerConfig& cfg, int kind, int channel = 0) {
+QByteArray WireLine(const LoggerConfig& cfg, LineKind kind, int channel = 0) {
     return BuildScriptLine(cfg, kind, channel).toLatin1() + '\r';
 }
 } // namespace
 
 QList<QByteArray> ConfigurationLinesOnWire(const LoggerConfig& cfg) {
+    using L = LineKind;
     QList<QByteArray> lines = {"EWS 0\r"};
-    for (int kind :
-         {3, 4, 5, 7, 6, 9, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21, 22, 23, 24, 25, 26, 27})
+    for (LineKind kind : {L::Name,        L::MeasInterval,
+                          L::MeasDelay,   L::RepInterval,
+                          L::LogInterval, L::Serial1,
+                          L::DataFormat,  L::RS485Address,
+                          L::RS485,       L::ModemInterval,
+                          L::ModemOnTime, L::ModemOnDuration,
+                          L::ModemPIN,    L::APN,
+                          L::IP,          L::EmailFrom,
+                          L::EmailTo,     L::UserName,
+                          L::Password,    L::TimeServer,
+                          L::TimeZone,    L::Ftp})
         lines << WireLine(cfg, kind);
     const struct {
-        int kind, first, last;
-    } kLoops[] = {{35, 1, 8}, {36, 9, 20}, {37, 1, 8}, {38, 1, 19},
-                  {39, 1, 8}, {40, 1, 32}, {41, 1, 16}};
+        LineKind kind;
+        int first, last;
+    } kLoops[] = {{L::AnalogShort, 1, 8}, {L::AnalogLong, 9, 20}, {L::Digital, 1, 8},
+                  {L::Internal, 1, 19},   {L::Serial, 1, 8},      {L::Output, 1, 32},
+                  {L::Rule, 1, 16}};
     for (const auto& loop : kLoops)
         for (int ch = loop.first; ch <= loop.last; ++ch)
             lines << WireLine(cfg, loop.kind, ch);
     for (int p = 16; p >= 1; --p)
-        lines << WireLine(cfg, 42, p);
-    for (int kind : {29, 30, 31, 32, 33, 34, 28})
+        lines << WireLine(cfg, L::Polynomial, p);
+    for (LineKind kind : {L::IPConnect, L::IPConfig, L::UserNameConfig, L::PasswordConfig,
+                          L::UserNameApn, L::PasswordApn, L::SmsCenter})
         lines << WireLine(cfg, kind);
     return lines;
 }
@@ -158,7 +171,7 @@ QList<QByteArray> ConfigurationLinesOnWire(const LoggerConfig& cfg) {
 QList<QByteArray> SmsLinesOnWire(const LoggerConfig& cfg) {
     QList<QByteArray> lines;
     for (int n = 1; n <= 16; ++n)
-        lines << WireLine(cfg, 43, n);
+        lines << WireLine(cfg, LineKind::SmsNumber, n);
     return lines;
 }
 

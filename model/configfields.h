@@ -11,8 +11,12 @@
 // Each field names its record and member (ConfigField::value), how it is
 // written (FieldCodec), how the forms name it and whether it is a secret.
 //
+// Each field also holds the value a new configuration gives it, which
+// ResetToDefaults applies by walking the table.
+//
 // Adding a key: its member in LoggerConfig, a LineKind, a row here (in
-// configfields.cpp) and its reading rule in the parser.
+// configfields.cpp) and its place in the parser's search order (with a
+// reading rule unless the field is a text taken as it stands).
 #pragma once
 
 #include "loggerconfig.h"
@@ -119,6 +123,10 @@ struct ConfigField {
     // The record and member: index is the channel number - 1 (0 for key lines).
     FieldValue (*value)(const LoggerConfig& cfg, size_t index);
     bool secret = false;
+    // The value a new configuration gives the field in every entry, as
+    // FieldModelText writes it; nullptr where a new configuration leaves the
+    // field as it was (the EWS switch, the SMS numbers and a rule's flags).
+    const char* fresh = nullptr;
 };
 
 enum class LineShape { Fixed, Key, Channel, NumberedKey };
@@ -152,6 +160,17 @@ QString FieldWireText(const ConfigField& field, const LoggerConfig& cfg, size_t 
 // decimals (a float as the C library's %.7g), the modem's switch-on time as
 // "7:30". index as for ConfigField::value.
 QString FieldModelText(const ConfigField& field, const LoggerConfig& cfg, size_t index);
+// Gives every field that has a new-configuration value that value, in every
+// entry of its table.
+void ApplyFreshFieldValues(LoggerConfig& cfg);
+// The member of a field held as a T (QString, Flag, float, ...), to change
+// it; nullptr for a field held otherwise. index as for ConfigField::value.
+template <typename T> T* FieldMember(const ConfigField& field, LoggerConfig& cfg, size_t index) {
+    // cfg is not const: neither is the member the table points at.
+    const FieldValue value = field.value(cfg, index);
+    const auto* member = std::get_if<const T*>(&value);
+    return member ? const_cast<T*>(*member) : nullptr;
+}
 // What the forms show for a value written wire.
 QString FieldShownText(FieldCodec codec, const QString& wire);
 

@@ -3,6 +3,8 @@
 #include "cnumbers.h"
 #include "fieldcodes.h"
 
+#include <algorithm>
+
 namespace corvina {
 
 namespace {
@@ -25,163 +27,192 @@ FieldValue ModemClock(const LoggerConfig& cfg, size_t) {
     return &cfg.Modem;
 }
 
-template <auto Member> constexpr ConfigField SystemKey(const char* caption, FieldCodec codec) {
-    return {0, caption, codec, &Setting<&LoggerConfig::System, Member>};
+// fresh: the value of a new configuration (see ConfigField::fresh).
+template <auto Member>
+constexpr ConfigField SystemKey(const char* caption, FieldCodec codec, const char* fresh) {
+    return {0, caption, codec, &Setting<&LoggerConfig::System, Member>, false, fresh};
 }
 
 template <auto Member>
-constexpr ConfigField ModemKey(const char* caption, FieldCodec codec, bool secret = false) {
-    return {0, caption, codec, &Setting<&LoggerConfig::Modem, Member>, secret};
+constexpr ConfigField ModemKey(const char* caption, FieldCodec codec, const char* fresh,
+                               bool secret = false) {
+    return {0, caption, codec, &Setting<&LoggerConfig::Modem, Member>, secret, fresh};
 }
+
+constexpr bool kSecret = true;
 
 using C = FieldCodec;
 using L = LineKind;
 
 // --- key lines: one field each ---------------------------------------------
 
-constexpr ConfigField kName[] = {SystemKey<&SystemSettings::Name>("Name", C::Text)};
+constexpr ConfigField kName[] = {SystemKey<&SystemSettings::Name>("Name", C::Text, "")};
 constexpr ConfigField kMeasInterval[] = {
-    SystemKey<&SystemSettings::MeasInterval>("MeasInterval", C::Integer)};
+    SystemKey<&SystemSettings::MeasInterval>("MeasInterval", C::Integer, "0")};
 constexpr ConfigField kMeasDelay[] = {
-    SystemKey<&SystemSettings::MeasDelay>("MeasDelay", C::Integer)};
+    SystemKey<&SystemSettings::MeasDelay>("MeasDelay", C::Integer, "0")};
 constexpr ConfigField kLogInterval[] = {
-    SystemKey<&SystemSettings::LogInterval>("LogInterval", C::Integer)};
+    SystemKey<&SystemSettings::LogInterval>("LogInterval", C::Integer, "0")};
 constexpr ConfigField kRepInterval[] = {
-    SystemKey<&SystemSettings::RepInterval>("RepInterval", C::Integer)};
-constexpr ConfigField kVref[] = {SystemKey<&SystemSettings::Vref>("Vref", C::Fixed3)};
-constexpr ConfigField kSerial1[] = {SystemKey<&SystemSettings::Serial1>("Serial1", C::Text)};
-constexpr ConfigField kSerial2[] = {SystemKey<&SystemSettings::Serial2>("Serial2", C::Text)};
+    SystemKey<&SystemSettings::RepInterval>("RepInterval", C::Integer, "0")};
+constexpr ConfigField kVref[] = {SystemKey<&SystemSettings::Vref>("Vref", C::Fixed3, "2500")};
+constexpr ConfigField kSerial1[] = {
+    SystemKey<&SystemSettings::Serial1>("Serial1", C::Text, "115200")};
+constexpr ConfigField kSerial2[] = {
+    SystemKey<&SystemSettings::Serial2>("Serial2", C::Text, "115200")};
 constexpr ConfigField kDataFormat[] = {
-    SystemKey<&SystemSettings::DataFormat>("DataFormat", C::DataFormat)};
+    SystemKey<&SystemSettings::DataFormat>("DataFormat", C::DataFormat, "Default")};
 constexpr ConfigField kRS485Address[] = {
-    SystemKey<&SystemSettings::RS485Address>("RS485Address", C::Text)};
-constexpr ConfigField kRS485[] = {SystemKey<&SystemSettings::RS485>("RS485", C::Flag)};
-constexpr ConfigField kEws[] = {SystemKey<&SystemSettings::EWS>("EWS", C::Flag)};
+    SystemKey<&SystemSettings::RS485Address>("RS485Address", C::Text, "")};
+constexpr ConfigField kRS485[] = {SystemKey<&SystemSettings::RS485>("RS485", C::Flag, "0")};
+constexpr ConfigField kEws[] = {SystemKey<&SystemSettings::EWS>("EWS", C::Flag, nullptr)};
 
 constexpr ConfigField kModemInterval[] = {
-    ModemKey<&ModemSettings::ModemInterval>("ModemInterval", C::Fixed3)};
-constexpr ConfigField kModemOnTime[] = {{0, "ModemOnTime", C::ClockTime, &ModemClock}};
+    ModemKey<&ModemSettings::ModemInterval>("ModemInterval", C::Fixed3, "0")};
+constexpr ConfigField kModemOnTime[] = {
+    {0, "ModemOnTime", C::ClockTime, &ModemClock, false, "0:0"}};
 constexpr ConfigField kModemOnDuration[] = {
-    ModemKey<&ModemSettings::ModemOnDuration>("ModemOnDuration", C::Integer)};
-constexpr ConfigField kModemPIN[] = {ModemKey<&ModemSettings::ModemPIN>("ModemPIN", C::Text, true)};
+    ModemKey<&ModemSettings::ModemOnDuration>("ModemOnDuration", C::Integer, "0")};
+constexpr ConfigField kModemPIN[] = {
+    ModemKey<&ModemSettings::ModemPIN>("ModemPIN", C::Text, "", kSecret)};
 constexpr ConfigField kModemNumber[] = {
-    ModemKey<&ModemSettings::ModemNumber>("ModemNumber", C::Blank)};
-constexpr ConfigField kAPN[] = {ModemKey<&ModemSettings::APN>("APN", C::Text)};
-constexpr ConfigField kIP[] = {ModemKey<&ModemSettings::IP>("IP", C::Text)};
-constexpr ConfigField kEmailFrom[] = {ModemKey<&ModemSettings::EmailFrom>("EmailFrom", C::Text)};
-constexpr ConfigField kEmailTo[] = {ModemKey<&ModemSettings::EmailTo>("EmailTo", C::Text)};
-constexpr ConfigField kUserName[] = {ModemKey<&ModemSettings::UserName>("UserName", C::Text)};
-constexpr ConfigField kPassword[] = {ModemKey<&ModemSettings::Password>("Password", C::Text, true)};
-constexpr ConfigField kTimeServer[] = {ModemKey<&ModemSettings::TimeServer>("TimeServer", C::Text)};
-constexpr ConfigField kTimeZone[] = {ModemKey<&ModemSettings::TimeZone>("TimeZone", C::Integer)};
-constexpr ConfigField kFtp[] = {ModemKey<&ModemSettings::ModemMode>("ModemMode", C::ModemMode)};
-constexpr ConfigField kSmsCenter[] = {ModemKey<&ModemSettings::SmsCenter>("SmsCenter", C::Text)};
-constexpr ConfigField kIPConnect[] = {ModemKey<&ModemSettings::IPConnect>("IPConnect", C::Text)};
-constexpr ConfigField kIPConfig[] = {ModemKey<&ModemSettings::IPConfig>("IPConfig", C::Text)};
+    ModemKey<&ModemSettings::ModemNumber>("ModemNumber", C::Blank, "")};
+constexpr ConfigField kAPN[] = {ModemKey<&ModemSettings::APN>("APN", C::Text, "")};
+constexpr ConfigField kIP[] = {ModemKey<&ModemSettings::IP>("IP", C::Text, "")};
+constexpr ConfigField kEmailFrom[] = {
+    ModemKey<&ModemSettings::EmailFrom>("EmailFrom", C::Text, "")};
+constexpr ConfigField kEmailTo[] = {ModemKey<&ModemSettings::EmailTo>("EmailTo", C::Text, "")};
+constexpr ConfigField kUserName[] = {ModemKey<&ModemSettings::UserName>("UserName", C::Text, "")};
+constexpr ConfigField kPassword[] = {
+    ModemKey<&ModemSettings::Password>("Password", C::Text, "", kSecret)};
+constexpr ConfigField kTimeServer[] = {
+    ModemKey<&ModemSettings::TimeServer>("TimeServer", C::Text, "")};
+constexpr ConfigField kTimeZone[] = {
+    ModemKey<&ModemSettings::TimeZone>("TimeZone", C::Integer, "0")};
+constexpr ConfigField kFtp[] = {
+    ModemKey<&ModemSettings::ModemMode>("ModemMode", C::ModemMode, "EMAIL")};
+constexpr ConfigField kSmsCenter[] = {
+    ModemKey<&ModemSettings::SmsCenter>("SmsCenter", C::Text, "")};
+constexpr ConfigField kIPConnect[] = {
+    ModemKey<&ModemSettings::IPConnect>("IPConnect", C::Text, "")};
+constexpr ConfigField kIPConfig[] = {ModemKey<&ModemSettings::IPConfig>("IPConfig", C::Text, "")};
 constexpr ConfigField kUserNameConfig[] = {
-    ModemKey<&ModemSettings::UserNameConfig>("UserNameConfig", C::Text)};
+    ModemKey<&ModemSettings::UserNameConfig>("UserNameConfig", C::Text, "")};
 constexpr ConfigField kPasswordConfig[] = {
-    ModemKey<&ModemSettings::PasswordConfig>("PasswordConfig", C::Text, true)};
+    ModemKey<&ModemSettings::PasswordConfig>("PasswordConfig", C::Text, "", kSecret)};
 constexpr ConfigField kUserNameApn[] = {
-    ModemKey<&ModemSettings::UserNameApn>("UserNameApn", C::Text)};
+    ModemKey<&ModemSettings::UserNameApn>("UserNameApn", C::Text, "")};
 constexpr ConfigField kPasswordApn[] = {
-    ModemKey<&ModemSettings::PasswordApn>("PasswordApn", C::Text, true)};
+    ModemKey<&ModemSettings::PasswordApn>("PasswordApn", C::Text, "", kSecret)};
 
 // --- channel lines -------------------------------------------------------------
 
 template <auto Member>
-constexpr ConfigField Analog(char letter, const char* caption, FieldCodec codec) {
-    return {letter, caption, codec, &Entry<&LoggerConfig::Analog, Member>};
+constexpr ConfigField Analog(char letter, const char* caption, FieldCodec codec,
+                             const char* fresh) {
+    return {letter, caption, codec, &Entry<&LoggerConfig::Analog, Member>, false, fresh};
 }
 
+// AIN1-AIN8 and AIN9-AIN20 share these.
+constexpr ConfigField kAnalogMeasure = Analog<&AnalogInput::Measure>('M', "MEASURE", C::Flag, "0");
+constexpr ConfigField kAnalogPoly = Analog<&AnalogInput::Poly>('P', "POLY", C::PolyRef, "P1");
+constexpr ConfigField kAnalogOutput =
+    Analog<&AnalogInput::Output>('O', "OUTPUT", C::OutputRef, "O0");
+
 constexpr ConfigField kAnalogShort[] = {
-    Analog<&AnalogInput::Measure>('M', "MEASURE", C::Flag),
-    Analog<&AnalogInput::Vect>('V', "VECT", C::Flag),
-    Analog<&AnalogInput::Poly>('P', "POLY", C::PolyRef),
-    Analog<&AnalogInput::Output>('O', "OUTPUT", C::OutputRef),
+    kAnalogMeasure,
+    Analog<&AnalogInput::Vect>('V', "VECT", C::Flag, "0"),
+    kAnalogPoly,
+    kAnalogOutput,
 };
 
 constexpr ConfigField kAnalogLong[] = {
-    Analog<&AnalogInput::Measure>('M', "MEASURE", C::Flag),
-    Analog<&AnalogInput::Polarity>('U', "POLARITY", C::Polarity),
-    Analog<&AnalogInput::Range>('G', "RANGE", C::Range),
-    Analog<&AnalogInput::Ratio>('R', "RATIO", C::Flag),
-    Analog<&AnalogInput::Poly>('P', "POLY", C::PolyRef),
-    Analog<&AnalogInput::Output>('O', "OUTPUT", C::OutputRef),
+    kAnalogMeasure,
+    Analog<&AnalogInput::Polarity>('U', "POLARITY", C::Polarity, "BIP"),
+    Analog<&AnalogInput::Range>('G', "RANGE", C::Range, "2500"),
+    Analog<&AnalogInput::Ratio>('R', "RATIO", C::Flag, "0"),
+    kAnalogPoly,
+    kAnalogOutput,
 };
 
 template <auto Member>
-constexpr ConfigField Digital(char letter, const char* caption, FieldCodec codec) {
-    return {letter, caption, codec, &Entry<&LoggerConfig::Digital, Member>};
+constexpr ConfigField Digital(char letter, const char* caption, FieldCodec codec,
+                              const char* fresh) {
+    return {letter, caption, codec, &Entry<&LoggerConfig::Digital, Member>, false, fresh};
 }
 
 constexpr ConfigField kDigital[] = {
-    Digital<&DigitalInput::Measure>('M', "MEASURE", C::Flag),
-    Digital<&DigitalInput::Type>(0, "TYPE", C::DigitalType),
-    Digital<&DigitalInput::Poly>('P', "POLY", C::PolyRef),
-    Digital<&DigitalInput::Output>('O', "OUTPUT", C::OutputRef),
+    Digital<&DigitalInput::Measure>('M', "MEASURE", C::Flag, "0"),
+    Digital<&DigitalInput::Type>(0, "TYPE", C::DigitalType, "FREQ"),
+    Digital<&DigitalInput::Poly>('P', "POLY", C::PolyRef, "P1"),
+    Digital<&DigitalInput::Output>('O', "OUTPUT", C::OutputRef, "O0"),
 };
 
 template <auto Member>
-constexpr ConfigField Internal(char letter, const char* caption, FieldCodec codec) {
-    return {letter, caption, codec, &Entry<&LoggerConfig::Internal, Member>};
+constexpr ConfigField Internal(char letter, const char* caption, FieldCodec codec,
+                               const char* fresh) {
+    return {letter, caption, codec, &Entry<&LoggerConfig::Internal, Member>, false, fresh};
 }
 
 constexpr ConfigField kInternal[] = {
-    Internal<&InternalInput::Input1>('B', "INPUT1", C::Text),
-    Internal<&InternalInput::Input2>('C', "INPUT2", C::Text),
-    Internal<&InternalInput::Poly>('P', "POLY", C::PolyRef),
-    Internal<&InternalInput::Output>('O', "OUTPUT", C::OutputRef),
+    Internal<&InternalInput::Input1>('B', "INPUT1", C::Text, "0"),
+    Internal<&InternalInput::Input2>('C', "INPUT2", C::Text, "0"),
+    Internal<&InternalInput::Poly>('P', "POLY", C::PolyRef, "P1"),
+    Internal<&InternalInput::Output>('O', "OUTPUT", C::OutputRef, "O0"),
 };
 
 template <auto Member>
-constexpr ConfigField Serial(char letter, const char* caption, FieldCodec codec) {
-    return {letter, caption, codec, &Entry<&LoggerConfig::Serial, Member>};
+constexpr ConfigField Serial(char letter, const char* caption, FieldCodec codec,
+                             const char* fresh) {
+    return {letter, caption, codec, &Entry<&LoggerConfig::Serial, Member>, false, fresh};
 }
 
 constexpr ConfigField kSerial[] = {
-    Serial<&SerialInput::Measure>('M', "MEASURE", C::Flag),
-    Serial<&SerialInput::Com>('C', "COM", C::ComPort),
-    Serial<&SerialInput::Brate>('S', "BRATE", C::Text),
-    Serial<&SerialInput::Bits>('B', "BITS", C::Text),
-    Serial<&SerialInput::Parity>('P', "PARITY", C::Text),
-    Serial<&SerialInput::Stopb>('T', "STOPB", C::Text),
-    Serial<&SerialInput::Driver>('D', "DRIVER", C::Text),
-    Serial<&SerialInput::Address>('A', "ADDRESS", C::Text),
+    Serial<&SerialInput::Measure>('M', "MEASURE", C::Flag, "0"),
+    Serial<&SerialInput::Com>('C', "COM", C::ComPort, "COM1"),
+    Serial<&SerialInput::Brate>('S', "BRATE", C::Text, "115200"),
+    Serial<&SerialInput::Bits>('B', "BITS", C::Text, "8"),
+    Serial<&SerialInput::Parity>('P', "PARITY", C::Text, "None"),
+    Serial<&SerialInput::Stopb>('T', "STOPB", C::Text, "1"),
+    Serial<&SerialInput::Driver>('D', "DRIVER", C::Text, ""),
+    Serial<&SerialInput::Address>('A', "ADDRESS", C::Text, ""),
 };
 
 template <auto Member>
-constexpr ConfigField Output(char letter, const char* caption, FieldCodec codec) {
-    return {letter, caption, codec, &Entry<&LoggerConfig::Outputs, Member>};
+constexpr ConfigField Output(char letter, const char* caption, FieldCodec codec,
+                             const char* fresh) {
+    return {letter, caption, codec, &Entry<&LoggerConfig::Outputs, Member>, false, fresh};
 }
 
 constexpr ConfigField kOutput[] = {
-    Output<&OutputChannel::Input>('I', "INPUT", C::OutputInput),
-    Output<&OutputChannel::Min>('N', "MIN", C::Flag),
-    Output<&OutputChannel::Max>('X', "MAX", C::Flag),
-    Output<&OutputChannel::Sdev>('S', "SDEV", C::Flag),
-    Output<&OutputChannel::Vect>('V', "VECT", C::Flag),
-    Output<&OutputChannel::Poly>('P', "POLY", C::PolyRef),
-    Output<&OutputChannel::Alias>('A', "ALIAS", C::Text),
+    Output<&OutputChannel::Input>('I', "INPUT", C::OutputInput, "0"),
+    Output<&OutputChannel::Min>('N', "MIN", C::Flag, "0"),
+    Output<&OutputChannel::Max>('X', "MAX", C::Flag, "0"),
+    Output<&OutputChannel::Sdev>('S', "SDEV", C::Flag, "0"),
+    Output<&OutputChannel::Vect>('V', "VECT", C::Flag, "0"),
+    Output<&OutputChannel::Poly>('P', "POLY", C::PolyRef, "P1"),
+    Output<&OutputChannel::Alias>('A', "ALIAS", C::Text, ""),
 };
 
 template <auto Member>
-constexpr ConfigField Rule(char letter, const char* caption, FieldCodec codec) {
-    return {letter, caption, codec, &Entry<&LoggerConfig::Ews, Member>};
+constexpr ConfigField Rule(char letter, const char* caption, FieldCodec codec, const char* fresh) {
+    return {letter, caption, codec, &Entry<&LoggerConfig::Ews, Member>, false, fresh};
 }
 
 constexpr ConfigField kRule[] = {
-    Rule<&EwsRule::Input>('I', "INPUT", C::Text),
-    Rule<&EwsRule::Type>('T', "TYPE", C::Text),
-    Rule<&EwsRule::LogInt>('L', "LOGINT", C::Text),
-    Rule<&EwsRule::ModemInt>('M', "MODEMINT", C::Text),
-    Rule<&EwsRule::Alarm>('A', "ALARM", C::Text),
-    Rule<&EwsRule::Units>('U', "UNITS", C::Text),
-    Rule<&EwsRule::T>('B', "T", C::NotificationBits),
+    Rule<&EwsRule::Input>('I', "INPUT", C::Text, "0"),
+    Rule<&EwsRule::Type>('T', "TYPE", C::Text, "NONE"),
+    Rule<&EwsRule::LogInt>('L', "LOGINT", C::Text, ""),
+    Rule<&EwsRule::ModemInt>('M', "MODEMINT", C::Text, ""),
+    Rule<&EwsRule::Alarm>('A', "ALARM", C::Text, ""),
+    Rule<&EwsRule::Units>('U', "UNITS", C::Text, ""),
+    Rule<&EwsRule::T>('B', "T", C::NotificationBits, nullptr),
 };
 
+// Every coefficient of a new configuration is 0; ResetToDefaults makes P1
+// the identity after the walk.
 template <auto Member> constexpr ConfigField Coefficient(char letter, const char* caption) {
-    return {letter, caption, C::Coefficient, &Entry<&LoggerConfig::Polys, Member>};
+    return {letter, caption, C::Coefficient, &Entry<&LoggerConfig::Polys, Member>, false, "0"};
 }
 
 constexpr ConfigField kPolynomial[] = {
@@ -191,7 +222,7 @@ constexpr ConfigField kPolynomial[] = {
     Coefficient<&Polynomial::A3>('3', "A3"),
 };
 
-constexpr ConfigField kSmsNumber[] = {{0, "SmsNumber", C::Text, &SmsNumberEntry}};
+constexpr ConfigField kSmsNumber[] = {{0, "SmsNumber", C::Text, &SmsNumberEntry, false, nullptr}};
 
 // --- the lines ---------------------------------------------------------------------
 
@@ -402,6 +433,45 @@ QString FieldModelText(const ConfigField& field, const LoggerConfig& cfg, size_t
     if (const auto* v = std::get_if<const std::array<Flag, kSmsNumbers>*>(&value))
         return NotificationBitsText(**v);
     return {};
+}
+
+namespace {
+
+template <typename Number>
+void SetNumber(const ConfigField& field, LoggerConfig& cfg, size_t index, Number number) {
+    if (Number* member = FieldMember<Number>(field, cfg, index))
+        *member = number;
+}
+
+// Sets a field from its text as FieldModelText writes it; a field of flags
+// is left as it is.
+void SetFieldModelText(const ConfigField& field, LoggerConfig& cfg, size_t index,
+                       const QString& text) {
+    if (QString* member = FieldMember<QString>(field, cfg, index)) {
+        *member = text;
+    } else if (ModemSettings* clock = FieldMember<ModemSettings>(field, cfg, index)) {
+        clock->ModemOnTimeHour = text.section(QLatin1Char(':'), 0, 0).toUInt();
+        clock->ModemOnTimeMinute = text.section(QLatin1Char(':'), 1, 1).toUInt();
+    } else {
+        SetNumber(field, cfg, index, int32_t(text.toInt()));
+        SetNumber(field, cfg, index, uint32_t(text.toUInt()));
+        SetNumber(field, cfg, index, uint8_t(text.toUInt()));
+        SetNumber(field, cfg, index, text.toFloat());
+    }
+}
+
+} // namespace
+
+void ApplyFreshFieldValues(LoggerConfig& cfg) {
+    for (const ConfigLine& line : kLines) {
+        for (const ConfigField& field : line.fields) {
+            if (!field.fresh)
+                continue;
+            const QString fresh = QLatin1String(field.fresh);
+            for (int i = 0; i < std::max(line.entries, 1); ++i)
+                SetFieldModelText(field, cfg, size_t(i), fresh);
+        }
+    }
 }
 
 QString FieldShownText(FieldCodec codec, const QString& wire) {
