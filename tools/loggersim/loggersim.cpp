@@ -330,11 +330,14 @@ void LoggerSim::Run() {
 bool LoggerSim::Put(const SimChunk& chunk) {
     if (chunk.pauseMs > 0 && !Pause(chunk.pauseMs))
         return false;
+    // The age of unread bytes counts from the oldest: bytes written to an
+    // empty line are fresh, whatever time the logger paused before them.
+    int unread = 0;
+    const bool wasEmpty = ::ioctl(slaveFd_, FIONREAD, &unread) != 0 || unread == 0;
     // Nobody drains the line: live rows are not worth keeping.
     const bool written = WriteAll(chunk.bytes, chunk.liveRow);
-    // What was just written is fresh: the time the logger paused before it
-    // was not time the reader left it unread.
-    lastDrainedMs_ = NowMs();
+    if (wasEmpty)
+        lastDrainedMs_ = NowMs();
     return written || chunk.liveRow;
 }
 
