@@ -26,6 +26,9 @@ QCoreApplication& App() {
 
 class RunnerTest : public SimulatedLogger {
 protected:
+    // Closing the program must meet a task that is still running.
+    RunnerTest() : SimulatedLogger(InMemoryExcept({"ClosingTheProgram"})) {}
+
     void SetUp() override {
         App();
         SimulatedLogger::SetUp();
