@@ -117,7 +117,8 @@ TEST_F(RunnerTest, WorkerWaitsUntilTheMessageIsClosed) {
 TEST_F(RunnerTest, ClosingTheProgramEndsARunningTaskPromptly) {
     m_Sim.SetFaults({.silent = true});
     ASSERT_TRUE(Start(LoggerTaskKind::Retrieve));
-    QThread::msleep(600);
+    // The task waits for the silent logger's answer to its first command.
+    ASSERT_TRUE(m_Sim.WaitForCommands(1, 15000));
     QElapsedTimer timer;
     timer.start();
     m_Runner.reset();
