@@ -31,11 +31,6 @@ constexpr TaskPacing kQuick{{2, 0, 20, 0, 0}, 2};
 
 class TestProgramSafety : public ProgramLoggerTest {
     Q_OBJECT
-public:
-    // Mends the logger's fault while the send waits for the answer to its
-    // question: the send must not have gone on by then.
-    TestProgramSafety() : ProgramLoggerTest({"aFailedBackupAsksBeforeSending"}) {}
-
 private Q_SLOTS:
     void initTestCase() { PrepareRun(); }
     void init() {
@@ -252,6 +247,19 @@ void TestProgramSafety::aFailedBackupAsksBeforeSending() {
     // query of the backup read goes unanswered after the handshake.
     m_sim->SetFaults({.stopAfter = 2});
     m_fx->answers.push_back(QMessageBox::StandardButton(answer));
+    // Yes: the logger is mended while the question is up, before the job's
+    // thread has the answer.
+    if (answer == QMessageBox::Yes)
+        SetQuestionHook([this](const QuestionRecord& q) {
+            m_sim->SetFaults({});
+            m_fx->questions.push_back(q);
+            if (m_fx->answers.empty())
+                return q.buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
+                                                               : QMessageBox::No;
+            const QMessageBox::StandardButton given = m_fx->answers.front();
+            m_fx->answers.pop_front();
+            return given;
+        });
     Send();
     QTRY_VERIFY_WITH_TIMEOUT(!m_fx->questions.empty(), 20000);
     QVERIFY2(m_fx->questions[0].text.contains("Send without a backup?"),
