@@ -28,7 +28,7 @@ public:
 private:
     CTessarSetupDoc& m_doc;
     CMainFrame& m_frame;
-    CPortWatcher m_watcher;
+    CPortWatcher m_watcher{CPortWatcher::DefaultFolders(), this};
     QTimer m_busyRetry;
 };
 

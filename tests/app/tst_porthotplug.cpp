@@ -4,6 +4,7 @@
 // shown while it is gone.
 #include "apptestfixture.h"
 #include "linkpanel.h"
+#include "portwatcher.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -98,8 +99,10 @@ void TestPortHotplug::noProbeWhileTheLinkIsBusy() {
     QVERIFY(fx.Start());
     Adapter adapter;
     ActivityFlags = kActivityLive;
+    // The program hears of the new link, and does not probe it.
+    QSignalSpy heard(fx.Frame()->findChild<CPortWatcher*>(), &CPortWatcher::portsMayHaveChanged);
     QVERIFY(QFile::link(adapter.Device(), m_ports.filePath(QStringLiteral("COM202"))));
-    QTest::qWait(1000);
+    QVERIFY(heard.wait(5000));
     QCOMPARE(theConfig.PortPresence[202], 0);
     QVERIFY(EveryListHas(fx.Frame(), QStringLiteral("COM202"), false));
     ActivityFlags = 0;

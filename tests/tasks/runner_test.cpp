@@ -26,6 +26,9 @@ QCoreApplication& App() {
 
 class RunnerTest : public SimulatedLogger {
 protected:
+    // Closing the program must meet a task that is still running.
+    RunnerTest() : SimulatedLogger(InMemoryExcept({"ClosingTheProgram"})) {}
+
     void SetUp() override {
         App();
         SimulatedLogger::SetUp();
@@ -114,7 +117,8 @@ TEST_F(RunnerTest, WorkerWaitsUntilTheMessageIsClosed) {
 TEST_F(RunnerTest, ClosingTheProgramEndsARunningTaskPromptly) {
     m_Sim.SetFaults({.silent = true});
     ASSERT_TRUE(Start(LoggerTaskKind::Retrieve));
-    QThread::msleep(600);
+    // The task waits for the silent logger's answer to its first command.
+    ASSERT_TRUE(m_Sim.WaitForCommands(1, 15000));
     QElapsedTimer timer;
     timer.start();
     m_Runner.reset();

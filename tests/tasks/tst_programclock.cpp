@@ -30,11 +30,8 @@ class TestProgramClock : public ProgramLoggerTest {
 private Q_SLOTS:
     void initTestCase() { PrepareRun(); }
     void init() {
-        QVERIFY(StartProgram(SimFactoryConfig()));
-        m_sim.SetClockOffset(-93.4);
-        static_cast<CConfigFormView*>(m_fx->Frame()->GetActiveView())
-            ->Item<QComboBox>(IDC_PORT)
-            ->setEditText(QStringLiteral("COM%1").arg(kSimPort));
+        QVERIFY(StartProgramOnTheLogger(SimFactoryConfig()));
+        m_sim->SetClockOffset(-93.4);
     }
     void cleanup() { StopProgram(); }
 
@@ -53,8 +50,8 @@ private:
         return label ? label->text() : QStringLiteral("(no label)");
     }
     double TrueOffsetS() const {
-        const qint64 pc = QDateTime::currentMSecsSinceEpoch();
-        return double(m_sim.Clock().toMSecsSinceEpoch() - pc) / 1000.0;
+        const qint64 pc = ProtocolEpochMs();
+        return double(m_sim->Clock().toMSecsSinceEpoch() - pc) / 1000.0;
     }
 };
 
@@ -88,7 +85,7 @@ void TestProgramClock::setClockSetsTheLoggersClock() {
     QVERIFY(std::abs(theConfig.System.LoggerClock.offsetS) <= 0.5);
     QVERIFY(reported.first().first().toString().startsWith(
         QStringLiteral("The logger's clock was set: ")));
-    QCOMPARE(m_sim.SaveCount(), 0);
+    QCOMPARE(m_sim->SaveCount(), 0);
 }
 
 void TestProgramClock::retrieveShowsTheOffset() {
@@ -141,7 +138,7 @@ void TestProgramClock::refusedWhileAnotherTaskRuns() {
     QVERIFY(!m_fx->Frame()->statusBar()->currentMessage().isEmpty());
     ActivityFlags.store(0);
     QTest::qWait(200);
-    QVERIFY(m_sim.ReceivedCommands().isEmpty());
+    QVERIFY(m_sim->ReceivedCommands().isEmpty());
 }
 
 } // namespace corvina

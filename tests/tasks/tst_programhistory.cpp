@@ -118,7 +118,7 @@ private:
         return t->item(row, column) ? t->item(row, column)->text() : QString();
     }
     qsizetype FirstCommand(const QByteArray& text) const {
-        const QList<QByteArray> wire = m_sim.ReceivedCommands();
+        const QList<QByteArray> wire = m_sim->ReceivedCommands();
         for (qsizetype i = 0; i < wire.size(); ++i)
             if (wire[i].startsWith(text))
                 return i;
@@ -235,13 +235,13 @@ void TestProgramHistory::sendThisVersionSendsItAfterTheUnsavedQuestion() {
 
     if (answer == QMessageBox::Cancel) {
         QCOMPARE(ActivityFlags.load(), 0u);
-        QVERIFY(m_sim.ReceivedCommands().isEmpty());
+        QVERIFY(m_sim->ReceivedCommands().isEmpty());
         QCOMPARE(m_fx->Frame()->Config().System.Name, QStringLiteral("Typed"));
         QVERIFY(m_fx->Frame()->IsModified());
         return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 60000);
-    QCOMPARE(m_sim.Config().System.Name, QStringLiteral("Hut 1"));
+    QCOMPARE(m_sim->Config().System.Name, QStringLiteral("Hut 1"));
     // The backup read came first, then the version's lines.
     QVERIFY(FirstCommand("System?") >= 0);
     QVERIFY(FirstCommand("System?") < FirstCommand("EWS 0"));

@@ -25,13 +25,21 @@ constexpr TaskPacing kQuick{{2, 0, 20, 0, 0}, 2};
 
 class TestProgramJobs : public ProgramLoggerTest {
     Q_OBJECT
+public:
+    // These look at a job while it runs, pull the cable from under it, or
+    // count real seconds of a silent logger.
+    TestProgramJobs()
+        : ProgramLoggerTest({"aSendCutOffHalfWayEndsInOneMessage",
+                             "theLinkPanelShowsTheJobAndStopEndsIt",
+                             "aSilentLoggerIsShownWaiting"}) {}
+
 private Q_SLOTS:
     void initTestCase() { PrepareRun(); }
     void init() {
         LoggerConfig logger = SimFactoryConfig();
         logger.System.Name = QStringLiteral("Hut 4");
-        QVERIFY(StartProgram(logger));
-        Form()->Item<QComboBox>(IDC_PORT)->setEditText(QStringLiteral("COM%1").arg(kSimPort));
+        QVERIFY(StartProgramOnTheLogger(logger));
+
         theConfig.System.Name = QStringLiteral("Hut 5");
     }
     void cleanup() { StopProgram(); }
@@ -53,7 +61,7 @@ private:
     QPushButton* Button(int id) const { return Form()->Item<QPushButton>(id); }
     QString Status() const { return m_fx->Frame()->statusBar()->currentMessage(); }
     qsizetype FirstCommand(const QByteArray& text) const {
-        const QList<QByteArray> wire = m_sim.ReceivedCommands();
+        const QList<QByteArray> wire = m_sim->ReceivedCommands();
         for (qsizetype i = 0; i < wire.size(); ++i)
             if (wire[i].startsWith(text))
                 return i;
@@ -69,11 +77,11 @@ void TestProgramJobs::aSendCutOffHalfWayEndsInOneMessage() {
     // The cable goes in the middle of the configuration lines; the logger is
     // back at once, so a read-back would reach it.
     QTRY_VERIFY_WITH_TIMEOUT(FirstCommand("EWS 0") >= 0 &&
-                                 m_sim.ReceivedCommands().size() > FirstCommand("EWS 0") + 36,
+                                 m_sim->ReceivedCommands().size() > FirstCommand("EWS 0") + 36,
                              30000);
-    m_sim.Stop();
+    m_sim->Stop();
     QString error;
-    QVERIFY2(m_sim.Start(kSimPort, &error), qPrintable(error));
+    QVERIFY2(m_sim->Start(kSimPort, &error), qPrintable(error));
     QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 30000);
 
     QVERIFY(m_fx->messages.empty());
@@ -94,7 +102,7 @@ void TestProgramJobs::aSendCutOffHalfWayEndsInOneMessage() {
     QVERIFY(q.buttonTexts.contains({QMessageBox::Open, QStringLiteral("Open the History")}));
     QVERIFY(m_fx->Frame()->findChild<CHistoryDialog*>());
     QCOMPARE(q.icon, QMessageBox::Warning);
-    QVERIFY(m_sim.ReceivedCommands().isEmpty()); // no read-back
+    QVERIFY(m_sim->ReceivedCommands().isEmpty()); // no read-back
     QVERIFY2(Status().startsWith("The send failed on COM7"), qPrintable(Status()));
     QCOMPARE(Form()->Progress()->value(), 0);
 }
@@ -132,7 +140,7 @@ void TestProgramJobs::retrieveAndResetSayWhatTheyDid() {
 }
 
 void TestProgramJobs::aFailureLeavesTheProgressBarAtZero() {
-    m_sim.SetFaults({.stopAfter = 4});
+    m_sim->SetFaults({.stopAfter = 4});
     m_fx->Frame()->TaskRunner().SetPacing({{1, 0, 1, 0, 0}, 2});
     QList<int> values;
     connect(Form()->Progress(), &QProgressBar::valueChanged, this, [&](int v) { values << v; });
@@ -160,7 +168,7 @@ void TestProgramJobs::theLinkPanelShowsTheJobAndStopEndsIt() {
     if (!send)
         m_fx->answers.push_back(QMessageBox::Discard);
     Button(send ? Form()->LinkIds().send : Form()->LinkIds().retrieve)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(m_sim.ReceivedCommands().contains("Service\r"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->ReceivedCommands().contains("Service\r"), 20000);
     QTest::qWait(200);
     QCOMPARE(sendButton->text(), QStringLiteral("Stop"));
     QVERIFY(Button(Form()->LinkIds().retrieve)->isHidden());
@@ -193,9 +201,9 @@ void TestProgramJobs::theLinkPanelShowsTheJobAndStopEndsIt() {
     // A line written just before the stop may still be on its way to the
     // simulated logger; after it, nothing more comes.
     QTest::qWait(100);
-    const qsizetype wire = m_sim.ReceivedCommands().size();
+    const qsizetype wire = m_sim->ReceivedCommands().size();
     QTest::qWait(300);
-    QCOMPARE(m_sim.ReceivedCommands().size(), wire);
+    QCOMPARE(m_sim->ReceivedCommands().size(), wire);
     if (send) {
         // The stopped send says so in its one message.
         QCOMPARE(m_fx->questions.size(), asked + 3);
@@ -218,7 +226,7 @@ void TestProgramJobs::aClickWhileBusySaysWhy() {
     Button(Form()->LinkIds().send)->click();
     QCOMPARE(m_fx->questions.size(), size_t(1));
     QCOMPARE(m_fx->questions[0].text, QStringLiteral("Stop the live view and send?"));
-    QVERIFY(m_sim.ReceivedCommands().isEmpty());
+    QVERIFY(m_sim->ReceivedCommands().isEmpty());
     // Held by something else: the reason goes to the status bar.
     ActivityFlags = kActivitySend;
     Button(Form()->LinkIds().retrieve)->click();
@@ -246,7 +254,7 @@ void TestProgramJobs::aSilentLoggerIsShownWaiting() {
     };
 
     // A logger that never answers: the count goes up until the task gives up.
-    m_sim.SetFaults({.silent = true});
+    m_sim->SetFaults({.silent = true});
     retrieve();
     QTRY_VERIFY_WITH_TIMEOUT(Form()->BusyText().startsWith(waiting.arg(1) + " - 0:0"), 20000);
     QCOMPARE(Status(), Form()->BusyText());
@@ -260,7 +268,7 @@ void TestProgramJobs::aSilentLoggerIsShownWaiting() {
     // The logger wakes up while the program waits: the step comes back.
     retrieve();
     QTRY_VERIFY_WITH_TIMEOUT(Form()->BusyText().startsWith(waiting.arg(1)), 20000);
-    m_sim.SetFaults({});
+    m_sim->SetFaults({});
     QTRY_VERIFY_WITH_TIMEOUT(Form()->BusyText().startsWith("Reading the logger on COM7 - "), 20000);
     QCOMPARE(Status(), Form()->BusyText());
     QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 60000);
@@ -273,8 +281,8 @@ void TestProgramJobs::aSilentLoggerIsShownWaiting() {
 // garbles every other bit rate: only the handshake goes out, and the bit rate
 // that answered is offered and selected.
 void TestProgramJobs::findLoggerSpeedOffersTheBitRateThatAnswers() {
-    m_sim.SetFaults({.checkSpeed = true});
-    m_sim.SetLineSpeed(2400);
+    m_sim->SetFaults({.checkSpeed = true});
+    m_sim->SetLineSpeed(2400);
     QCOMPARE(theConfig.Link.PortSpeed, QStringLiteral("115200"));
     m_fx->answers.push_back(QMessageBox::Yes);
     m_fx->Frame()->CommandAction(ID_LOGGER_FIND_SPEED)->trigger();
@@ -292,7 +300,7 @@ void TestProgramJobs::findLoggerSpeedOffersTheBitRateThatAnswers() {
     QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 5000);
     QVERIFY(m_fx->messages.empty());
 
-    const QList<QByteArray> wire = m_sim.ReceivedCommands();
+    const QList<QByteArray> wire = m_sim->ReceivedCommands();
     for (const QByteArray& command : wire)
         QVERIFY2(command == "\r" || command == "Exit\r" || command == "Service\r",
                  command.constData());

@@ -27,6 +27,10 @@ namespace corvina {
 
 class TestProgramNetwork : public ProgramLoggerTest {
     Q_OBJECT
+public:
+    // ser2net serves the logger's pseudo-terminal.
+    TestProgramNetwork() : ProgramLoggerTest({}, SimLine::PseudoTerminal) {}
+
 private Q_SLOTS:
     void initTestCase() {
         if (!test::Ser2netServer::Installed())
@@ -40,7 +44,7 @@ private Q_SLOTS:
         // The program's own probe, which counts network entries.
         m_fx->app->Document().SetPortProbe([](int port) { return ProbePort(port) == 1; });
         QString error;
-        QVERIFY2(m_server.Start(m_sim.SlavePath(), &error), qPrintable(error));
+        QVERIFY2(m_server.Start(m_sim->SlavePath(), &error), qPrintable(error));
     }
     void cleanup() {
         m_server.Stop();
@@ -109,21 +113,21 @@ void TestProgramNetwork::dialogWritesTheEntryAndTheTasksUseIt() {
     QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 30000);
     QVERIFY2(m_fx->messages.empty(),
              qPrintable(m_fx->messages.empty() ? QString() : m_fx->messages[0].text));
-    QCOMPARE(m_sim.Config().System.MeasInterval, 321);
+    QCOMPARE(m_sim->Config().System.MeasInterval, 321);
 
-    QCOMPARE(m_sim.Config().System.Name, QStringLiteral("Weir 3"));
+    QCOMPARE(m_sim->Config().System.Name, QStringLiteral("Weir 3"));
     m_fx->Frame()->SwitchView(1);
     theConfig.System.Name = QStringLiteral("changed here");
     // The unsaved edit is given up when the retrieve asks.
     m_fx->answers.push_back(QMessageBox::Discard);
     m_fx->Frame()->TaskRunner().SetPacing({});
-    m_sim.ClearReceivedCommands();
+    m_sim->ClearReceivedCommands();
     QTest::mouseClick(Form()->Item<QPushButton>(Form()->LinkIds().retrieve), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 30000);
     QVERIFY(m_fx->messages.empty());
     QCOMPARE(theConfig.System.Name, QStringLiteral("Weir 3"));
     QCOMPARE(theConfig.Link.PortName, QStringLiteral("COM120"));
-    QCOMPARE(m_sim.ReceivedCommands().count("Service\r"), 1);
+    QCOMPARE(m_sim->ReceivedCommands().count("Service\r"), 1);
 }
 
 void TestProgramNetwork::dialogRefusesAUrlWithoutPort() {

@@ -36,11 +36,9 @@ private Q_SLOTS:
     void init() {
         LoggerConfig logger = SimFactoryConfig();
         logger.System.Name = QStringLiteral("Hut 4");
-        QVERIFY(StartProgram(logger));
+        QVERIFY(StartProgramOnTheLogger(logger));
         m_fx->Frame()->TaskRunner().SetPacing(kQuick);
-        static_cast<CConfigFormView*>(m_fx->Frame()->GetActiveView())
-            ->Item<QComboBox>(IDC_PORT)
-            ->setEditText(QStringLiteral("COM%1").arg(kSimPort));
+
         theConfig.System.Name = QStringLiteral("Hut 5");
     }
     void cleanup() { StopProgram(); }
@@ -68,7 +66,7 @@ private:
     }
     // Index of the first command that starts with text, or -1.
     qsizetype FirstCommand(const QByteArray& text) const {
-        const QList<QByteArray> wire = m_sim.ReceivedCommands();
+        const QList<QByteArray> wire = m_sim->ReceivedCommands();
         for (qsizetype i = 0; i < wire.size(); ++i)
             if (wire[i].startsWith(text))
                 return i;
@@ -81,7 +79,7 @@ void TestProgramSafety::backupIsRecordedBeforeASend() {
     Send();
     QCOMPARE(ActivityFlags.load(), uint32_t(kActivitySend));
     QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 30000);
-    QCOMPARE(m_sim.Config().System.Name, QStringLiteral("Hut 5"));
+    QCOMPARE(m_sim->Config().System.Name, QStringLiteral("Hut 5"));
 
     // The backup and the send are versions in the station history; the
     // backups folder is no longer written.
@@ -138,10 +136,10 @@ void TestProgramSafety::retrieveSaysHowTheLoggerComparesWithItsHistory() {
     QVERIFY2(status.contains(". Logger 12340612: unchanged since ") &&
                  status.contains(", recorded by "),
              qPrintable(status));
-    LoggerConfig changed = m_sim.Config();
+    LoggerConfig changed = m_sim->Config();
     changed.System.Name = QStringLiteral("Hut 9");
     changed.System.MeasInterval = 77;
-    m_sim.SetConfig(changed);
+    m_sim->SetConfig(changed);
     status = retrieve();
     QVERIFY2(status.contains(". Logger 12340612: changed since ") && status.endsWith(": 2 fields"),
              qPrintable(status));
@@ -184,7 +182,7 @@ void TestProgramSafety::aBackupThatCannotBeWrittenStopsTheSend() {
     // The backup read went over the wire, nothing of the send did.
     QVERIFY(FirstCommand("System?") >= 0);
     QCOMPARE(FirstCommand("EWS 0"), qsizetype(-1));
-    QCOMPARE(m_sim.Config().System.Name, QStringLiteral("Hut 4"));
+    QCOMPARE(m_sim->Config().System.Name, QStringLiteral("Hut 4"));
     QVERIFY(!QDir(m_fx->Path("data/CorvinaSetup/backups")).exists());
 }
 
@@ -197,7 +195,7 @@ void TestProgramSafety::withTheHistoryOffTheBackupIsAFile() {
     Safety()->SetVerifyAfterSend(false);
     Send();
     QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 30000);
-    QCOMPARE(m_sim.Config().System.Name, QStringLiteral("Hut 5"));
+    QCOMPARE(m_sim->Config().System.Name, QStringLiteral("Hut 5"));
     QVERIFY(m_fx->messages.empty());
     const QStringList files =
         QDir(m_fx->Path("data/CorvinaSetup/backups/12340612")).entryList(QDir::Files);
@@ -214,7 +212,7 @@ void TestProgramSafety::aHistoryThatCannotKeepTheBackupLeavesItToAFile() {
     Safety()->SetVerifyAfterSend(false);
     Send();
     QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 30000);
-    QCOMPARE(m_sim.Config().System.Name, QStringLiteral("Hut 5"));
+    QCOMPARE(m_sim->Config().System.Name, QStringLiteral("Hut 5"));
     QVERIFY(m_fx->messages.empty());
     const QStringList files =
         QDir(m_fx->Path("data/CorvinaSetup/backups/12340612")).entryList(QDir::Files);
@@ -247,8 +245,21 @@ void TestProgramSafety::aFailedBackupAsksBeforeSending() {
     Safety()->SetVerifyAfterSend(false);
     // The logger takes nothing in service mode but configuration lines: every
     // query of the backup read goes unanswered after the handshake.
-    m_sim.SetFaults({.stopAfter = 2});
+    m_sim->SetFaults({.stopAfter = 2});
     m_fx->answers.push_back(QMessageBox::StandardButton(answer));
+    // Yes: the logger is mended while the question is up, before the job's
+    // thread has the answer.
+    if (answer == QMessageBox::Yes)
+        SetQuestionHook([this](const QuestionRecord& q) {
+            m_sim->SetFaults({});
+            m_fx->questions.push_back(q);
+            if (m_fx->answers.empty())
+                return q.buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
+                                                               : QMessageBox::No;
+            const QMessageBox::StandardButton given = m_fx->answers.front();
+            m_fx->answers.pop_front();
+            return given;
+        });
     Send();
     QTRY_VERIFY_WITH_TIMEOUT(!m_fx->questions.empty(), 20000);
     QVERIFY2(m_fx->questions[0].text.contains("Send without a backup?"),
@@ -260,9 +271,9 @@ void TestProgramSafety::aFailedBackupAsksBeforeSending() {
         QCOMPARE(FirstCommand("EWS 0"), qsizetype(-1));
         return;
     }
-    m_sim.SetFaults({});
+    m_sim->SetFaults({});
     QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 30000);
-    QCOMPARE(m_sim.Config().System.Name, QStringLiteral("Hut 5"));
+    QCOMPARE(m_sim->Config().System.Name, QStringLiteral("Hut 5"));
     QVERIFY(!QDir(m_fx->Path("data/CorvinaSetup/backups")).exists());
 }
 
@@ -282,7 +293,7 @@ void TestProgramSafety::verifyAfterSendSaysWhatTheLoggerHolds() {
     if (!lost.isEmpty()) {
         SimFaults faults;
         faults.unstoredLines = {lost};
-        m_sim.SetFaults(faults);
+        m_sim->SetFaults(faults);
     }
     Send();
     QTRY_VERIFY_WITH_TIMEOUT(!m_fx->messages.empty(), 40000);
@@ -346,8 +357,8 @@ void TestProgramSafety::aValueThatWouldNotReadBackIsNotSent() {
                  "Nothing was sent. Name: \"Weir SN 4\" would be read as the serial number"),
              qPrintable(m_fx->messages[0].text));
     QTest::qWait(200);
-    QVERIFY(m_sim.ReceivedCommands().isEmpty());
-    QCOMPARE(m_sim.Config().System.Name, QStringLiteral("Hut 4"));
+    QVERIFY(m_sim->ReceivedCommands().isEmpty());
+    QCOMPARE(m_sim->Config().System.Name, QStringLiteral("Hut 4"));
 }
 
 } // namespace corvina

@@ -20,6 +20,10 @@ namespace corvina {
 
 class TestProgramTasks : public ProgramLoggerTest {
     Q_OBJECT
+public:
+    // Closing meets a send still running at the protocol's pace.
+    TestProgramTasks() : ProgramLoggerTest({"closeDuringSendAsksBeforeStoppingIt"}) {}
+
 private Q_SLOTS:
     void initTestCase() { PrepareRun(); }
     void init() {
@@ -71,8 +75,8 @@ void TestProgramTasks::retrieveFromAFormFillsTheFormsOnce() {
     QTRY_COMPARE(Form()->Progress()->value(), 0);
     QCOMPARE(theConfig.System.Name, QStringLiteral("Hut 4"));
     QCOMPARE(theConfig.Link.PortName, QStringLiteral("COM%1").arg(kSimPort));
-    QCOMPARE(m_sim.ReceivedCommands().count("Service\r"), 1);
-    QCOMPARE(m_sim.ReceivedCommands().count("?\r"), 1);
+    QCOMPARE(m_sim->ReceivedCommands().count("Service\r"), 1);
+    QCOMPARE(m_sim->ReceivedCommands().count("?\r"), 1);
     QVERIFY(m_fx->messages.empty());
     // What the logger holds is not in any file yet.
     QCOMPARE(m_fx->Frame()->windowTitle(), QStringLiteral("CorvinaSetup - Untitled *"));
@@ -102,9 +106,9 @@ void TestProgramTasks::sendFromAnotherFormWritesTheModel() {
     QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 15000);
     QVERIFY(m_progress.contains(50));
     QCOMPARE(m_progress.last(), 0);
-    QCOMPARE(m_sim.Config().System.MeasInterval, 123);
-    QCOMPARE(m_sim.ReceivedCommands().count("Service\r"), 1);
-    QCOMPARE(m_sim.SaveCount(), 2);
+    QCOMPARE(m_sim->Config().System.MeasInterval, 123);
+    QCOMPARE(m_sim->ReceivedCommands().count("Service\r"), 1);
+    QCOMPARE(m_sim->SaveCount(), 2);
     QCOMPARE(theConfig.Link.PortSpeed, QStringLiteral("57600"));
     QVERIFY(m_fx->messages.empty());
 }
@@ -142,12 +146,12 @@ void TestProgramTasks::resetStartsOnlyWhenConfirmed() {
     if (answer == QMessageBox::No) {
         QCOMPARE(ActivityFlags.load(), 0u);
         QTest::qWait(300);
-        QVERIFY(m_sim.ReceivedCommands().isEmpty());
+        QVERIFY(m_sim->ReceivedCommands().isEmpty());
         return;
     }
     QCOMPARE(ActivityFlags.load(), uint32_t(kActivityReset));
     QTRY_COMPARE_WITH_TIMEOUT(ActivityFlags.load(), 0u, 15000);
-    QCOMPARE(m_sim.ReceivedCommands().count("SetDefaultConfig\r"), 1);
+    QCOMPARE(m_sim->ReceivedCommands().count("SetDefaultConfig\r"), 1);
     QVERIFY(m_fx->messages.empty());
 }
 
@@ -157,7 +161,7 @@ void TestProgramTasks::closeDuringSendAsksBeforeStoppingIt() {
     CMainFrame* f = m_fx->Frame();
     ChoosePort(QStringLiteral("COM%1").arg(kSimPort));
     Click(Form()->LinkIds().send);
-    QTRY_VERIFY(m_sim.ReceivedCommands().contains("Service\r"));
+    QTRY_VERIFY(m_sim->ReceivedCommands().contains("Service\r"));
 
     m_fx->answers.push_back(QMessageBox::No);
     QVERIFY(!f->close());
@@ -165,8 +169,8 @@ void TestProgramTasks::closeDuringSendAsksBeforeStoppingIt() {
     QCOMPARE(m_fx->questions.size(), size_t(1));
     QVERIFY2(m_fx->questions[0].text.contains(QStringLiteral("partly configured")),
              qPrintable(m_fx->questions[0].text));
-    const qsizetype sent = m_sim.ReceivedCommands().size();
-    QTRY_VERIFY(m_sim.ReceivedCommands().size() > sent); // still sending
+    const qsizetype sent = m_sim->ReceivedCommands().size();
+    QTRY_VERIFY(m_sim->ReceivedCommands().size() > sent); // still sending
     QCOMPARE(ActivityFlags.load(), uint32_t(kActivitySend));
 
     m_fx->answers.push_back(QMessageBox::Yes);
@@ -174,9 +178,9 @@ void TestProgramTasks::closeDuringSendAsksBeforeStoppingIt() {
     QCOMPARE(ActivityFlags.load(), 0u);
     QVERIFY(!f->isVisible());
     QCOMPARE(m_fx->questions.size(), size_t(2)); // nothing unsaved to ask about
-    const qsizetype stopped = m_sim.ReceivedCommands().size();
+    const qsizetype stopped = m_sim->ReceivedCommands().size();
     QTest::qWait(500);
-    QCOMPARE(m_sim.ReceivedCommands().size(), stopped);
+    QCOMPARE(m_sim->ReceivedCommands().size(), stopped);
     QVERIFY(m_fx->messages.empty());
 }
 

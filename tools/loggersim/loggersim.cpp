@@ -188,7 +188,6 @@ void LoggerSim::Stop() {
         detail::OfferPortLine(linkPath_, {});
         memoryEnd_->Unplug();
         memoryEnd_.reset();
-        core_.End();
         QFile::remove(linkPath_);
         running_ = false;
         return;

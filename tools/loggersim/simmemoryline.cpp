@@ -156,10 +156,13 @@ void SimMemoryEnd::Plug() {
 }
 
 void SimMemoryEnd::Unplug() {
+    // Under the lock, so that a port reading on another thread is not in the
+    // middle of the protocol while its line goes down.
     std::lock_guard lock(m_Mutex);
     m_bPlugged = false;
     m_bOpen = false;
     ++m_nGeneration;
+    m_Protocol.End();
 }
 
 } // namespace corvina

@@ -8,7 +8,9 @@
 //
 // One line is open at a time, as on a terminal opened exclusively: a second
 // opening gives kSerialAccessDenied. After Unplug() every call of the open
-// line fails with EIO and no line opens until Plug().
+// line fails with EIO and no line opens until Plug(); Unplug() also ends the
+// protocol's line (SimProtocol::End). The port may use its line on one
+// thread while another thread unplugs it or reads the logger's state.
 #pragma once
 
 #include "linkclock.h"
