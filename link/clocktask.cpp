@@ -1,10 +1,10 @@
 #include "clocktask.h"
 
+#include "linkclock.h"
+#include "serialport.h"
 #include "taskcommon.h"
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace corvina {
 
@@ -30,15 +30,14 @@ QDateTime LocalAt(int64_t us) {
 // Waits, when the logger's clock (this PC's plus loggerOffsetUs, known to
 // within the margin) may pass midnight before the time line is due, until it
 // surely has.
-void AwayFromLoggersMidnight(int64_t loggerOffsetUs) {
-    const int64_t logger = PcClockUs() + loggerOffsetUs;
+void AwayFromLoggersMidnight(CCommandExchange& exchange, int64_t loggerOffsetUs) {
+    const int64_t logger = PcClockUs(exchange) + loggerOffsetUs;
     const QDate first = LocalAt(logger - kMidnightMarginUs).date();
     if (first == LocalAt(logger + kLeadUs + kMidnightMarginUs).date())
         return;
     const int64_t midnight = QDateTime(first.addDays(1), QTime(0, 0)).toMSecsSinceEpoch() * 1000;
     const int64_t until = midnight + kMidnightMarginUs - loggerOffsetUs;
-    std::this_thread::sleep_until(
-        std::chrono::system_clock::time_point(std::chrono::microseconds(until)));
+    exchange.Port().Clock().SleepUntilEpochUs(until);
 }
 
 // The next whole second at least kLeadUs ahead.
@@ -71,32 +70,31 @@ int SetSession(const ClockTaskRequest& request, CTaskHost& host, CCommandExchang
         if (result != kResultOk)
             return result;
         const uint32_t baud = TaskBaudRate(request.portSpeed);
-        AwayFromLoggersMidnight(std::llround(measured.offsetS * 1e6));
-        int64_t target = SecondToSet(PcClockUs());
+        AwayFromLoggersMidnight(exchange, std::llround(measured.offsetS * 1e6));
+        int64_t target = SecondToSet(PcClockUs(exchange));
         exchange.Sleep(50);
         QByteArray dateLine = ClockDateLine(LocalAt(target));
-        int64_t sent = PcClockUs();
+        int64_t sent = PcClockUs(exchange);
         result = exchange.SendAndWait(dateLine, "OK", 10);
-        int64_t roundTrip = PcClockUs() - sent;
+        int64_t roundTrip = PcClockUs(exchange) - sent;
         const QByteArray timeLine0 = ClockTimeLine(LocalAt(target));
         // 10 bits a byte: start, 8 data, stop.
         const int64_t transfer = baud > 0 ? int64_t(timeLine0.size()) * 10 * kSecondUs / baud : 0;
         // A slow exchange may have used up the lead: aim at a later second,
         // with a new date line if the date changed.
-        while (result == kResultOk && target - roundTrip / 2 - transfer < PcClockUs()) {
+        while (result == kResultOk && target - roundTrip / 2 - transfer < PcClockUs(exchange)) {
             target += kSecondUs;
             const QByteArray newDate = ClockDateLine(LocalAt(target));
             if (newDate != dateLine) {
                 dateLine = newDate;
-                sent = PcClockUs();
+                sent = PcClockUs(exchange);
                 result = exchange.SendAndWait(dateLine, "OK", 10);
-                roundTrip = PcClockUs() - sent;
+                roundTrip = PcClockUs(exchange) - sent;
             }
         }
         if (result == kResultOk) {
             const int64_t writeAt = target - roundTrip / 2 - transfer;
-            std::this_thread::sleep_until(
-                std::chrono::system_clock::time_point(std::chrono::microseconds(writeAt)));
+            exchange.Port().Clock().SleepUntilEpochUs(writeAt);
             result = exchange.SendAndWait(ClockTimeLine(LocalAt(target)), "OK", 10);
             timeSent = result == kResultOk;
         }

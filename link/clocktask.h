@@ -9,6 +9,10 @@
 // clock back. The time line is written so that it arrives as the second it
 // names begins: half the round trip of the date line and the line's own
 // transfer time at the link's bit rate ahead of that second.
+//
+// Every wait and time stamp is on the clock the port runs on (linkclock.h):
+// the real one on a terminal or a network line, a virtual one on a test's
+// line in memory, where waiting for the next second passes at once.
 #pragma once
 
 #include "loggerclock.h"

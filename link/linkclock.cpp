@@ -1,7 +1,5 @@
 #include "linkclock.h"
 
-#include <QDateTime>
-
 #include <thread>
 
 namespace corvina {
@@ -15,10 +13,17 @@ public:
         if (d > Duration::zero())
             std::this_thread::sleep_for(d);
     }
-    qint64 EpochMs() override { return QDateTime::currentMSecsSinceEpoch(); }
+    qint64 EpochUs() override {
+        using namespace std::chrono;
+        return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    }
 };
 
 } // namespace
+
+void CLinkClock::SleepUntilEpochUs(qint64 epochUs) {
+    SleepFor(std::chrono::microseconds(epochUs - EpochUs()));
+}
 
 CLinkClock& RealLinkClock() {
     static CRealLinkClock clock;
@@ -27,7 +32,7 @@ CLinkClock& RealLinkClock() {
 
 CVirtualClock::CVirtualClock()
     : m_nNow(std::chrono::steady_clock::now().time_since_epoch().count()),
-      m_nEpochAtStartMs(QDateTime::currentMSecsSinceEpoch()), m_nStart(m_nNow.load()) {}
+      m_nEpochAtStartUs(RealLinkClock().EpochUs()), m_nStart(m_nNow.load()) {}
 
 CLinkClock::TimePoint CVirtualClock::Now() {
     return TimePoint(Duration(m_nNow.load()));
@@ -38,10 +43,10 @@ void CVirtualClock::SleepFor(Duration d) {
         m_nNow.fetch_add(d.count());
 }
 
-qint64 CVirtualClock::EpochMs() {
+qint64 CVirtualClock::EpochUs() {
     const Duration elapsed(m_nNow.load() - m_nStart);
-    return m_nEpochAtStartMs +
-           std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    return m_nEpochAtStartUs +
+           std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
 }
 
 void CVirtualClock::AdvanceTo(TimePoint t) {

@@ -21,8 +21,13 @@ public:
     virtual TimePoint Now() = 0;
     // Returns after d has passed on this clock (at once for d <= 0).
     virtual void SleepFor(Duration d) = 0;
-    // The calendar time on this clock, milliseconds since 1970 UTC.
-    virtual qint64 EpochMs() = 0;
+    // The calendar time on this clock, microseconds since 1970 UTC.
+    virtual qint64 EpochUs() = 0;
+    // The same in milliseconds.
+    qint64 EpochMs() { return EpochUs() / 1000; }
+    // Returns once the calendar time on this clock reaches epochUs (at once
+    // when it has).
+    void SleepUntilEpochUs(qint64 epochUs);
 };
 
 // std::chrono::steady_clock, sleeping the calling thread.
@@ -38,13 +43,13 @@ public:
     CVirtualClock();
     TimePoint Now() override;
     void SleepFor(Duration d) override;
-    qint64 EpochMs() override;
+    qint64 EpochUs() override;
     // Moves the clock to t, if that is ahead of it.
     void AdvanceTo(TimePoint t);
 
 private:
     std::atomic<Duration::rep> m_nNow;
-    qint64 m_nEpochAtStartMs;
+    qint64 m_nEpochAtStartUs;
     Duration::rep m_nStart;
 };
 

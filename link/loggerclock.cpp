@@ -2,7 +2,9 @@
 
 #include "commandexchange.h"
 #include "configparser.h"
+#include "linkclock.h"
 #include "loggerconfig.h"
+#include "serialport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,9 +27,8 @@ int NumberOf(const QString& text, bool* ok) {
 
 } // namespace
 
-int64_t PcClockUs() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+int64_t PcClockUs(CCommandExchange& exchange) {
+    return exchange.Port().Clock().EpochUs();
 }
 
 std::optional<QDateTime> LoggerClockInAnswer(QByteArrayView answer) {
@@ -100,9 +101,9 @@ ClockOffset EstimateClockOffset(const std::vector<ClockReading>& readings) {
 }
 
 std::optional<ClockReading> TimedIdentityQuery(CCommandExchange& exchange, int* result) {
-    const int64_t sent = PcClockUs();
+    const int64_t sent = PcClockUs(exchange);
     *result = exchange.SendAndWait("?\r", "OK", 60);
-    const int64_t received = PcClockUs();
+    const int64_t received = PcClockUs(exchange);
     if (*result != kResultOk)
         return std::nullopt;
     return ClockReadingOf(exchange.ReceiveBuffer().Text(), sent, received);
@@ -126,7 +127,7 @@ ClockMeasurement MeasureLoggerClock(CCommandExchange& exchange, bool precise) {
         return m;
     const ClockReading first = m.readings.front();
     while (precise && int(m.readings.size()) < kPreciseMaxQueries &&
-           PcClockUs() - first.sentUs < kPreciseLimitUs) {
+           PcClockUs(exchange) - first.sentUs < kPreciseLimitUs) {
         if (!take())
             return m;
         if (m.readings.back().loggerSecondUs != first.loggerSecondUs)

@@ -27,8 +27,9 @@ namespace corvina {
 
 class CCommandExchange;
 
-// The PC's clock in microseconds since 1970 UTC.
-int64_t PcClockUs();
+// The PC's clock in microseconds since 1970 UTC, as the exchange's port
+// measures time (see CSerialPort::Clock).
+int64_t PcClockUs(CCommandExchange& exchange);
 
 // The logger's date and time ("Date dd.mm.yyyy", "Time hh:mm:ss") in an
 // answer, read by the configuration parser's rules and taken as local time;

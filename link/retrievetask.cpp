@@ -61,9 +61,9 @@ TaskOutcome RetrieveThread(const LoggerConfig& start, CTaskHost& host, CCommandE
             if (result == kResultOk) {
                 // The identity answer carries the logger's clock: the PC's
                 // time around it gives the clock's offset.
-                const int64_t sent = PcClockUs();
+                const int64_t sent = PcClockUs(exchange);
                 result = exchange.SendAndWait(query.command, query.expected, query.readLimit);
-                const int64_t received = PcClockUs();
+                const int64_t received = PcClockUs(exchange);
                 if (q == kIdentityQuery && result == kResultOk) {
                     if (const auto reading = ClockReadingOf(answer.Text(), sent, received))
                         cfg.System.LoggerClock = EstimateClockOffset({*reading});

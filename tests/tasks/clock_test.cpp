@@ -1,5 +1,7 @@
 // The logger's clock against the simulated logger: a clock 93.4 s behind the
 // PC's that gains 20 ppm, read by the retrieve, checked and set on its own.
+// In memory, where waiting for the next second passes at once; the setting,
+// whose timing matters most, also on a pseudo-terminal at the real pace.
 #include "clocktask.h"
 #include "tasktestsupport.h"
 
@@ -14,6 +16,8 @@ constexpr double kBehindS = -93.4;
 
 class LoggerClockTest : public SimulatedLogger {
 protected:
+    explicit LoggerClockTest(SimLine line = SimLine::InMemory) : SimulatedLogger(line) {}
+
     void SetUp() override {
         SimulatedLogger::SetUp();
         m_Sim.SetClockOffset(kBehindS);
@@ -22,7 +26,7 @@ protected:
 
     // The simulated clock's true offset from the PC's, now.
     double TrueOffsetS() const {
-        const qint64 pc = QDateTime::currentMSecsSinceEpoch();
+        const qint64 pc = ProtocolClock(m_Sim).EpochMs();
         return double(m_Sim.Clock().toMSecsSinceEpoch() - pc) / 1000.0;
     }
 
@@ -94,7 +98,18 @@ TEST_F(LoggerClockTest, CheckStatesAnUncertaintyThatHoldsTheTrueOffset) {
     }
 }
 
-TEST_F(LoggerClockTest, SetPutsTheClockWithinHalfASecondWithOnlyTheTimeLines) {
+class LoggerClockOnEachLine : public LoggerClockTest, public testing::WithParamInterface<SimLine> {
+protected:
+    LoggerClockOnEachLine() : LoggerClockTest(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Line, LoggerClockOnEachLine,
+                         testing::Values(SimLine::InMemory, SimLine::PseudoTerminal),
+                         [](const testing::TestParamInfo<SimLine>& info) {
+                             return info.param == SimLine::InMemory ? "InMemory" : "PseudoTerminal";
+                         });
+
+TEST_P(LoggerClockOnEachLine, SetPutsTheClockWithinHalfASecondWithOnlyTheTimeLines) {
     const ClockTaskOutcome outcome = RunClock(false, true);
     ASSERT_EQ(outcome.result, kResultOk);
     EXPECT_TRUE(outcome.timeSent);

@@ -69,9 +69,12 @@ std::vector<ShownMessage> RecordingHost::Messages() const {
     return m_Messages;
 }
 
+CLinkClock& ProtocolClock(const LoggerSim& sim) {
+    return sim.VirtualClock() ? static_cast<CLinkClock&>(*sim.VirtualClock()) : RealLinkClock();
+}
+
 ProtocolTimer::ProtocolTimer(const LoggerSim& sim)
-    : m_Clock(sim.VirtualClock() ? static_cast<CLinkClock&>(*sim.VirtualClock()) : RealLinkClock()),
-      m_Start(m_Clock.Now()) {}
+    : m_Clock(ProtocolClock(sim)), m_Start(m_Clock.Now()) {}
 
 qint64 ProtocolTimer::elapsed() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(m_Clock.Now() - m_Start).count();

@@ -58,6 +58,10 @@ private:
     QDateTime m_Now = QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7));
 };
 
+// The clock the simulated logger and the port run on: the real one for a
+// pseudo-terminal, the virtual one in memory.
+CLinkClock& ProtocolClock(const LoggerSim& sim);
+
 // Milliseconds since its construction on the clock the simulated logger and
 // the port run on: the real one for a pseudo-terminal, the virtual one in
 // memory. Reads like a started QElapsedTimer.
