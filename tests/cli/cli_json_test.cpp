@@ -29,11 +29,10 @@ namespace {
 
 // In memory, the commands running in this process on the simulator's virtual
 // clock, but for live, which takes the process's signals and waits for rows
-// in real time, and the tests that hold a measured offset against this PC's
-// real clock.
+// in real time.
 class CliJsonTest : public SimulatedLogger {
 protected:
-    CliJsonTest() : SimulatedLogger(InMemoryExcept({"Live", "Clock"})) {}
+    CliJsonTest() : SimulatedLogger(InMemoryExcept({"Live"})) {}
 
     void SetUp() override {
         SimulatedLogger::SetUp();
@@ -90,8 +89,9 @@ protected:
         return path;
     }
 
+    // The logger's clock against the PC's, the clock the port runs on.
     double TrueOffsetS() const {
-        const qint64 pc = QDateTime::currentMSecsSinceEpoch();
+        const qint64 pc = ProtocolClock(m_Sim).EpochMs();
         return double(m_Sim.Clock().toMSecsSinceEpoch() - pc) / 1000.0;
     }
 

@@ -44,11 +44,12 @@ const GitHome& TheGitHome() {
 }
 
 // In memory, the commands running in this process on the simulator's virtual
-// clock; the clock's settings wait for whole seconds of real time, on a
-// pseudo-terminal with the tool as a process of its own.
+// clock, but for the settings of the clock: a send's date and time lines
+// carry the PC's calendar time, which only on a pseudo-terminal is the time
+// the logger's clock runs on.
 class CliHistoryTest : public SimulatedLogger {
 protected:
-    CliHistoryTest() : SimulatedLogger(InMemoryExcept({"Clock"})) {}
+    CliHistoryTest() : SimulatedLogger(InMemoryExcept({"EverySettingOfTheClock"})) {}
 
     void SetUp() override {
         TheGitHome();
