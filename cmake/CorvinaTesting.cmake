@@ -37,17 +37,26 @@ function(corvina_test_label name core threads out)
     endif()
 endfunction()
 
-# corvina_gtest(NAME [THREADS] [SPAWNS] SOURCES src... LIBS lib...)
+# corvina_gtest(NAME [THREADS] [SPAWNS] [SPAWNING filter] SOURCES src... LIBS lib...)
 # Builds one GoogleTest executable and registers its cases with CTest.
+# SPAWNING: only the cases that match the GoogleTest filter start programs
+# (the others run in the test process) and carry "-spawns".
 function(corvina_gtest name)
-    cmake_parse_arguments(ARG "THREADS;SPAWNS" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS;SPAWNS" "SPAWNING" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
     corvina_test_label(${name} TRUE "${ARG_THREADS}" label)
+    if(ARG_SPAWNING)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+            TEST_FILTER "-${ARG_SPAWNING}"
+            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label})
+        set(ARG_SPAWNS TRUE)
+        set(filter TEST_FILTER "${ARG_SPAWNING}")
+    endif()
     if(ARG_SPAWNS)
         string(APPEND label -spawns)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES ${filter}
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label})
 endfunction()
 

@@ -2,6 +2,7 @@
 // simulated logger and a station history. Every document is checked against its schema under
 // tests/json by a reader independent of ours (Python's json module), which
 // also reads back the figures the tests look at.
+#include "clirunner.h"
 #include "simanswers.h"
 #include "tasktestsupport.h"
 #include "tessarsetupdoc.h"
@@ -26,14 +27,13 @@ using namespace corvina::test;
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
+// In memory, the commands running in this process on the simulator's virtual
+// clock, but for live, which takes the process's signals and waits for rows
+// in real time.
 class CliJsonTest : public SimulatedLogger {
 protected:
+    CliJsonTest() : SimulatedLogger(InMemoryExcept({"Live"})) {}
+
     void SetUp() override {
         SimulatedLogger::SetUp();
         ASSERT_TRUE(m_dir.isValid());
@@ -43,17 +43,14 @@ protected:
     }
 
     CliRun Cli(const QStringList& args) const {
-        QProcess process;
-        process.setWorkingDirectory(m_dir.path());
+        CliCall call;
+        call.workingDirectory = m_dir.path();
         // The default station history lies in the test's folder, never the
         // user's.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(CORVINASETUP_CLI), args);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitCode(), process.readAllStandardOutput(),
-                process.readAllStandardError()};
+        call.environment = {{"XDG_DATA_HOME", QFile::encodeName(m_dir.filePath("data"))}};
+        if (m_Sim.Line() == SimLine::InMemory)
+            return RunCliInProcess(args, call);
+        return RunCliProcess(QStringLiteral(CORVINASETUP_CLI), args, call);
     }
 
     // Checks out against tests/json/<schema> with Python; returns the values
@@ -92,8 +89,9 @@ protected:
         return path;
     }
 
+    // The logger's clock against the PC's, the clock the port runs on.
     double TrueOffsetS() const {
-        const qint64 pc = QDateTime::currentMSecsSinceEpoch();
+        const qint64 pc = ProtocolClock(m_Sim).EpochMs();
         return double(m_Sim.Clock().toMSecsSinceEpoch() - pc) / 1000.0;
     }
 

@@ -1,6 +1,7 @@
 // corvinasetup-cli's station history against the simulated logger: what the
 // logger commands record, the history command and restore, read back with
 // the git command line.
+#include "clirunner.h"
 #include "simanswers.h"
 #include "tasktestsupport.h"
 
@@ -17,33 +18,58 @@ using namespace corvina::test;
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
+// The git identity of the tests: a home folder for the whole process, since
+// libgit2 reads where the global configuration lies once, when it starts.
+struct GitHome {
+    GitHome() {
+        QDir().mkpath(dir.filePath(".config"));
+        QFile config(dir.filePath(".gitconfig"));
+        if (config.open(QIODevice::WriteOnly))
+            config.write("[user]\n\tname = Tess Tech\n\temail = tess@example.org\n");
+        for (const auto& [name, value] : Variables())
+            qputenv(name.constData(), *value);
+    }
+    QList<std::pair<QByteArray, std::optional<QByteArray>>> Variables() const {
+        return {{"HOME", QFile::encodeName(dir.path())},
+                {"XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(".config"))},
+                {"GIT_CONFIG_GLOBAL", QFile::encodeName(dir.filePath(".gitconfig"))},
+                {"GIT_CONFIG_NOSYSTEM", "1"}};
+    }
+    QTemporaryDir dir;
 };
 
+const GitHome& TheGitHome() {
+    static const GitHome home;
+    return home;
+}
+
+// In memory, the commands running in this process on the simulator's virtual
+// clock, but for the settings of the clock: a send's date and time lines
+// carry the PC's calendar time, which only on a pseudo-terminal is the time
+// the logger's clock runs on.
 class CliHistoryTest : public SimulatedLogger {
 protected:
+    CliHistoryTest() : SimulatedLogger(InMemoryExcept({"EverySettingOfTheClock"})) {}
+
     void SetUp() override {
+        TheGitHome();
         SimulatedLogger::SetUp();
         ASSERT_TRUE(m_Dir.isValid());
         LoggerConfig cfg = SimFactoryConfig();
         cfg.System.Name = QStringLiteral("Hut 4");
         m_Sim.SetConfig(cfg);
-        QDir().mkpath(Path("home/.config"));
-        QFile config(Path("home/.gitconfig"));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write("[user]\n\tname = Tess Tech\n\temail = tess@example.org\n");
+    }
+
+    QList<std::pair<QByteArray, std::optional<QByteArray>>> Variables() const {
+        auto variables = TheGitHome().Variables();
+        variables.append({"XDG_DATA_HOME", QFile::encodeName(Path("data"))});
+        return variables;
     }
 
     QProcessEnvironment Environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", Path("home"));
-        env.insert("XDG_CONFIG_HOME", Path("home/.config"));
-        env.insert("XDG_DATA_HOME", Path("data"));
-        env.insert("GIT_CONFIG_GLOBAL", Path("home/.gitconfig"));
-        env.insert("GIT_CONFIG_NOSYSTEM", "1");
+        for (const auto& [name, value] : Variables())
+            env.insert(QString::fromLocal8Bit(name), QString::fromLocal8Bit(*value));
         return env;
     }
 
@@ -51,13 +77,12 @@ protected:
         for (QString& a : args)
             if (a.startsWith(QLatin1Char('@')))
                 a = Path(a.mid(1));
-        QProcess process;
-        process.setWorkingDirectory(m_Dir.path());
-        process.setProcessEnvironment(Environment());
-        process.start(QStringLiteral(CORVINASETUP_CLI), args);
-        EXPECT_TRUE(process.waitForFinished(120000));
-        return {process.exitCode(), process.readAllStandardOutput(),
-                process.readAllStandardError()};
+        CliCall call;
+        call.workingDirectory = m_Dir.path();
+        call.environment = Variables();
+        if (m_Sim.Line() == SimLine::InMemory)
+            return RunCliInProcess(args, call);
+        return RunCliProcess(QStringLiteral(CORVINASETUP_CLI), args, call);
     }
     QByteArray Git(const QStringList& args) const {
         QProcess git;

@@ -1,5 +1,6 @@
 // corvinasetup-cli's logger commands against the simulated logger: they run
 // the program's own task code and turn its result into the exit status.
+#include "clirunner.h"
 #include "fulldisk.h"
 #include "simanswers.h"
 #include "tasktestsupport.h"
@@ -21,14 +22,19 @@ using namespace corvina::test;
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
+// In memory, where the commands run in this process on the simulator's
+// virtual clock, except for the tests that need the tool as a process of its
+// own on a pseudo-terminal: another process holds the port or reads the port
+// list, another user runs it, a full disk in a namespace of its own, and one
+// retrieve and one send at the protocol's real pace. tests/tasks/CMakeLists.txt
+// names the same tests as the ones that start programs.
 class CliLoggerTest : public SimulatedLogger {
 protected:
+    CliLoggerTest()
+        : SimulatedLogger(
+              InMemoryExcept({"PortHeld", "VerbosePortList", "NoPermission", "FullDisk",
+                              "RetrieveSavesTheConfiguration", "SendListsUnacknowledged"})) {}
+
     void SetUp() override {
         SimulatedLogger::SetUp();
         ASSERT_TRUE(m_Dir.isValid());
@@ -42,12 +48,12 @@ protected:
         for (QString& a : args)
             if (a.startsWith(QLatin1Char('@')))
                 a = Path(a.mid(1));
-        QProcess process;
-        process.setWorkingDirectory(m_Dir.path());
-        process.start(QStringLiteral(CORVINASETUP_CLI), args);
-        EXPECT_TRUE(process.waitForFinished(timeoutMs));
-        return {process.exitCode(), process.readAllStandardOutput(),
-                process.readAllStandardError()};
+        CliCall call;
+        call.workingDirectory = m_Dir.path();
+        call.timeoutMs = timeoutMs;
+        if (m_Sim.Line() == SimLine::InMemory)
+            return RunCliInProcess(args, call);
+        return RunCliProcess(QStringLiteral(CORVINASETUP_CLI), args, call);
     }
     QString Path(const QString& name) const { return m_Dir.filePath(name); }
     void Write(const QString& name, const QByteArray& bytes) const {

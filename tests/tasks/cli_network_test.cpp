@@ -1,5 +1,6 @@
 // corvinasetup-cli with --port URL: the same commands through ser2net on
 // loopback in front of the simulated logger.
+#include "clirunner.h"
 #include "simanswers.h"
 #include "tasktestsupport.h"
 
@@ -15,12 +16,6 @@ using namespace corvina;
 using namespace corvina::test;
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 class CliNetworkTest : public SimulatedLogger {
 protected:
@@ -40,12 +35,10 @@ protected:
         for (QString& a : args)
             if (a.startsWith(QLatin1Char('@')))
                 a = m_Dir.filePath(a.mid(1));
-        QProcess process;
-        process.setWorkingDirectory(m_Dir.path());
-        process.start(QStringLiteral(CORVINASETUP_CLI), args);
-        EXPECT_TRUE(process.waitForFinished(90000));
-        return {process.exitCode(), process.readAllStandardOutput(),
-                process.readAllStandardError()};
+        CliCall call;
+        call.workingDirectory = m_Dir.path();
+        call.timeoutMs = 90000;
+        return RunCliProcess(QStringLiteral(CORVINASETUP_CLI), args, call);
     }
     void Write(const QString& name, const QByteArray& bytes) const {
         QFile f(m_Dir.filePath(name));

@@ -1,149 +1,44 @@
 // corvinasetup-cli: the configuration tool's operations from a shell. Each
-// command lives in its own unit; this file finds the command and says how
-// the tool is used. The exit statuses are in exitcodes.h.
-#include "cliconsole.h"
-#include "clockcommand.h"
-#include "convertcommand.h"
-#include "diffcommand.h"
-#include "exitcodes.h"
-#include "findcommand.h"
-#include "historycommand.h"
-#include "livecommand.h"
-#include "portscommand.h"
-#include "reportcommand.h"
-#include "resetcommand.h"
-#include "restorecommand.h"
-#include "retrievecommand.h"
-#include "sendcommand.h"
+// command lives in its own unit and clidispatch finds it; this file sets up
+// the Qt application the command runs in. The exit statuses are in
+// exitcodes.h.
+#include "clidispatch.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QStringList>
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
-namespace corvina {
 namespace {
 
-int ClockOnConsole(const QStringList& args) {
-    CConsoleTaskHost host;
-    return Clock(args, host);
-}
-
-int RestoreFromHistory(const QStringList& args) {
-    return Restore(args, RestoreVersion);
-}
-
-int History(const QStringList& args) {
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        std::printf("usage:\n%s", kHistoryUsage);
-        return kExitOk;
-    }
-    return HistoryCommand(args);
-}
-
-struct Command {
-    const char* name;
-    int (*run)(const QStringList& args);
-    // In the tool's usage; history and restore are told by kHistoryUsage.
-    const CommandSpec* entry;
-};
-
-// In the order the tool's usage lists them.
-const Command kCommands[] = {
-    {"convert", Convert, &kConvertCommand},
-    {"report", Report, &kReportCommand},
-    {"ports", Ports, &kPortsCommand},
-    {"diff", Diff, &kDiffCommand},
-    {"send", Send, &kSendCommand},
-    {"retrieve", Retrieve, &kRetrieveCommand},
-    {"clock", ClockOnConsole, &kClockCommand},
-    {"reset", Reset, &kResetCommand},
-    {"find", FindSpeed, &kFindCommand},
-    {"live", Live, &kLiveCommand},
-    {"history", History, nullptr},
-    {"restore", RestoreFromHistory, nullptr},
-};
-
-const char kCommonUsage[] =
-    "\n"
-    "--json prints one JSON document (\"schema\": 1) on standard output instead of text;\n"
-    "messages stay on standard error and the exit status is the same.\n"
-    "\n";
-
-const char kLoggerUsage[] =
-    "\n"
-    "Every logger command but live takes --log FILE: the talk with the logger (commands,\n"
-    "answers, results, with the time; the SIM PIN and passwords as ****) is appended to FILE,\n"
-    "which is created readable by its owner only. Each records what it read or sent in\n"
-    "the station history (--history DIR, else ~/.local/share/CorvinaSetup/history)\n"
-    "unless given --no-history.\n"
-    "COMn may also be a serial device server's URL: rfc2217://HOST:PORT (the server\n"
-    "takes the bit rate) or tcp://HOST:PORT (raw, at the server's own rate).\n"
-    "BPS is the PC's bit rate, 115200 unless given. The logger commands exit with 0 on\n"
-    "success, 1 when the logger did not answer, 2 when it did not answer as expected,\n"
-    "3 when a send went through but some commands were not acknowledged (listed),\n"
-    "4 when a verified send found the logger holding something else,\n"
-    "5 when another program holds the port and 6 on any other port failure.\n"
-    "corvinasetup-cli COMMAND --help tells a command's options.\n";
-
-QString UsageText() {
-    QString text = QStringLiteral("usage: corvinasetup-cli COMMAND ...\n\ncommands:\n");
-    for (const Command& command : kCommands)
-        if (command.entry)
-            text += CommandUsageEntry(*command.entry);
-    return text + QString::fromUtf8(kCommonUsage) + QString::fromUtf8(kHistoryUsage) +
-           QString::fromUtf8(kLoggerUsage);
-}
-
-int Usage(const QString& problem) {
-    Say(problem);
-    std::fputs(qPrintable(UsageText()), stderr);
-    return kExitUsage;
-}
-
-// The debug traces of the serial port and the tasks are for a debugger, not
-// for the user of a shell tool.
 // While the offscreen platform starts, its remarks about the desktop session
 // (no XDG_RUNTIME_DIR under a service account, for one) are no news to the
 // user of a command that writes a file.
 bool quietPlatformStart = false;
 
-void DropDebugTraces(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtDebugMsg || (quietPlatformStart && type == QtWarningMsg))
+void HandleMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (quietPlatformStart && type == QtWarningMsg)
         return;
-    std::fprintf(stderr, "%s\n", qPrintable(text));
+    corvina::CliMessageHandler(type, context, text);
 }
 
 } // namespace
-} // namespace corvina
 
 int main(int argc, char** argv) {
-    qInstallMessageHandler(corvina::DropDebugTraces);
+    qInstallMessageHandler(HandleMessage);
     // The report's pages are laid out by Qt's text layout, which needs a GUI
     // application; it runs without a window on the offscreen platform.
     std::unique_ptr<QCoreApplication> app;
     if (argc > 1 && std::strcmp(argv[1], "report") == 0) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        corvina::quietPlatformStart = true;
+        quietPlatformStart = true;
         app = std::make_unique<QGuiApplication>(argc, argv);
-        corvina::quietPlatformStart = false;
+        quietPlatformStart = false;
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    QStringList args = app->arguments().mid(1);
-    if (args.isEmpty())
-        return corvina::Usage(QStringLiteral("no command given"));
-    const QString command = args.takeFirst();
-    for (const corvina::Command& c : corvina::kCommands)
-        if (command == QLatin1String(c.name))
-            return c.run(args);
-    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
-        std::fputs(qPrintable(corvina::UsageText()), stdout);
-        return corvina::kExitOk;
-    }
-    return corvina::Usage(QStringLiteral("unknown command '%1'").arg(command));
+    return corvina::RunCommandLine(app->arguments().mid(1));
 }
