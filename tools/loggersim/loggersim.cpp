@@ -255,11 +255,16 @@ void LoggerSim::Run() {
 bool LoggerSim::Put(const SimChunk& chunk) {
     if (chunk.pauseMs > 0 && !Pause(chunk.pauseMs))
         return false;
+    // Bytes written onto a line the reader has emptied are fresh: the time
+    // the logger paused before them was not time the reader left them
+    // unread. Written behind unread bytes, they age with those, or rows
+    // nobody reads would never be dropped.
+    int unread = 0;
+    const bool drained = ::ioctl(slaveFd_, FIONREAD, &unread) != 0 || unread == 0;
     // Nobody drains the line: live rows are not worth keeping.
     const bool written = WriteAll(chunk.bytes, chunk.liveRow);
-    // What was just written is fresh: the time the logger paused before it
-    // was not time the reader left it unread.
-    lastDrainedMs_ = NowMs();
+    if (drained)
+        lastDrainedMs_ = NowMs();
     return written || chunk.liveRow;
 }
 
