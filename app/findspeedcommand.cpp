@@ -15,12 +15,6 @@ namespace corvina {
 
 namespace {
 
-class CQuietHost : public CTaskHost {
-public:
-    void SetProgress(int) override {}
-    void ShowError(const QString&, const QString&) override {}
-};
-
 void Offer(CMainFrame& frame, const QString& port, const SpeedSearch& search) {
     if (search.found.isEmpty()) {
         const QString text = !search.failure.isEmpty()
@@ -60,7 +54,7 @@ public:
     CFindSpeedRun(CMainFrame& frame, CPortLease lease, const QString& port)
         : QObject(&frame), m_lease(std::move(lease)) {
         m_worker = std::thread([this, port, &frame] {
-            CQuietHost host;
+            CQuietTaskHost host;
             CCommandExchange exchange(theSerialPort);
             exchange.SetAbandonFlag(&m_abandon);
             const SpeedSearch search = FindLoggerSpeed(port, LinkPanelSpeeds(), host, exchange);

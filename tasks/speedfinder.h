@@ -23,6 +23,13 @@ struct SpeedSearch {
     QString failure;        // a port failure's message
 };
 
+// A host for a search nobody watches: it shows neither progress nor messages.
+class CQuietTaskHost : public CTaskHost {
+public:
+    void SetProgress(int) override {}
+    void ShowError(const QString&, const QString&) override {}
+};
+
 // Tries speeds in order on portName, through exchange, until one answers.
 // The port is closed at the end. host gets the progress (no messages).
 SpeedSearch FindLoggerSpeed(const QString& portName, const QStringList& speeds, CTaskHost& host,

@@ -2,7 +2,8 @@
 // holds the worker until it is acknowledged, the activity bit cleared only
 // after the result was taken over, and a prompt end when the program closes.
 #include "activity.h"
-#include "taskrunner.h"
+#include "jobrunner.h"
+#include "portlease.h"
 #include "tasktestsupport.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+
+#include <optional>
 
 using namespace corvina;
 using namespace corvina::test;
@@ -33,15 +36,15 @@ protected:
         App();
         SimulatedLogger::SetUp();
         ActivityFlags = 0;
-        m_Runner = std::make_unique<CTaskRunner>();
-        QObject::connect(m_Runner.get(), &CTaskRunner::progress,
+        m_Runner = std::make_unique<CJobRunner>();
+        QObject::connect(m_Runner.get(), &CJobRunner::progress,
                          [this](int percent) { m_Events << QStringLiteral("%1").arg(percent); });
-        QObject::connect(m_Runner.get(), &CTaskRunner::finished, [this](const TaskOutcome& o) {
+        QObject::connect(m_Runner.get(), &CJobRunner::finished, [this](const JobOutcome& o) {
             m_Events << QStringLiteral("finished");
-            m_bBitSetInFinished = (ActivityFlags & ActivityBitOf(o.task)) != 0;
-            ApplyTaskOutcome(m_Forms, o);
+            m_bBitSetInFinished = (ActivityFlags & ActivityBitOfJob(o.kind)) != 0;
+            ApplyTaskOutcome(m_Forms, o.taskOutcome);
         });
-        QObject::connect(m_Runner.get(), &CTaskRunner::refreshRequested, [this] {
+        QObject::connect(m_Runner.get(), &CJobRunner::refreshRequested, [this] {
             m_Events << QStringLiteral("refresh");
             m_bIdleAtRefresh = ActivityFlags == 0;
         });
@@ -52,10 +55,16 @@ protected:
         ActivityFlags = 0;
     }
 
-    // As the program's starter does: the bit first, then the worker.
-    bool Start(LoggerTaskKind task) {
-        ActivityFlags |= ActivityBitOf(task);
-        return m_Runner->Start(task, m_Forms);
+    // As the program's starter does: the port's lease first, then the worker.
+    bool Start(JobKind kind) {
+        std::optional<CPortLease> lease = CPortLease::Take(ActivityBitOfJob(kind));
+        return lease && m_Runner->Start(Job(kind), std::move(*lease));
+    }
+    JobSettings Job(JobKind kind) const {
+        JobSettings settings;
+        settings.kind = kind;
+        settings.config = m_Forms;
+        return settings;
     }
 
     // Runs the event loop until the runner is idle again.
@@ -70,7 +79,7 @@ protected:
         return !m_Runner->IsRunning();
     }
 
-    std::unique_ptr<CTaskRunner> m_Runner;
+    std::unique_ptr<CJobRunner> m_Runner;
     LoggerConfig m_Forms = LinkedConfig();
     QStringList m_Events;
     bool m_bBitSetInFinished = false;
@@ -79,8 +88,8 @@ protected:
 
 TEST_F(RunnerTest, RetrieveReportsProgressAndHandsItsResultOverBeforeTheBitClears) {
     m_Forms.System.Name = QStringLiteral("the user's own");
-    ASSERT_TRUE(Start(LoggerTaskKind::Retrieve));
-    EXPECT_FALSE(m_Runner->Start(LoggerTaskKind::Send, m_Forms)) << "a second task started";
+    ASSERT_TRUE(Start(JobKind::Retrieve));
+    EXPECT_FALSE(m_Runner->Start(Job(JobKind::Send), CPortLease())) << "a second task started";
     ASSERT_TRUE(WaitUntilIdle(15000));
     EXPECT_EQ(m_Events.join(QLatin1Char(' ')),
               QStringLiteral("3 5 10 20 40 47 54 59 66 70 75 80 90 95 100 0 finished refresh"));
@@ -94,7 +103,7 @@ TEST_F(RunnerTest, RetrieveReportsProgressAndHandsItsResultOverBeforeTheBitClear
 TEST_F(RunnerTest, WorkerWaitsUntilTheMessageIsClosed) {
     m_Forms.Link.PortName = QStringLiteral("COM%1").arg(kMissingPort);
     m_Forms.System.Serial1 = QStringLiteral("38400");
-    QObject::connect(m_Runner.get(), &CTaskRunner::errorMessage,
+    QObject::connect(m_Runner.get(), &CJobRunner::errorMessage,
                      [this](const QString& caption, const QString& text) {
                          m_Events << caption + QLatin1Char(':') + text;
                          // A modal box runs its own event loop for as long as it is open.
@@ -104,7 +113,7 @@ TEST_F(RunnerTest, WorkerWaitsUntilTheMessageIsClosed) {
                          m_Events << QStringLiteral("closed");
                          EXPECT_NE(ActivityFlags.load(), 0u);
                      });
-    ASSERT_TRUE(Start(LoggerTaskKind::Send));
+    ASSERT_TRUE(Start(JobKind::Send));
     ASSERT_TRUE(WaitUntilIdle(5000));
     EXPECT_EQ(m_Events.join(QLatin1Char('|')),
               QStringLiteral("Error Message:Communication Error. Check PC baud rate setting, "
@@ -116,7 +125,7 @@ TEST_F(RunnerTest, WorkerWaitsUntilTheMessageIsClosed) {
 
 TEST_F(RunnerTest, ClosingTheProgramEndsARunningTaskPromptly) {
     m_Sim.SetFaults({.silent = true});
-    ASSERT_TRUE(Start(LoggerTaskKind::Retrieve));
+    ASSERT_TRUE(Start(JobKind::Retrieve));
     // The task waits for the silent logger's answer to its first command.
     ASSERT_TRUE(m_Sim.WaitForCommands(1, 15000));
     QElapsedTimer timer;

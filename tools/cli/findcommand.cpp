@@ -11,16 +11,6 @@
 
 namespace corvina {
 
-namespace {
-
-class CQuietHost : public CTaskHost {
-public:
-    void SetProgress(int) override {}
-    void ShowError(const QString&, const QString&) override {}
-};
-
-} // namespace
-
 const CommandSpec kFindCommand = {
     "find", "--port COMn [--json]",
     "find the bit rate the logger answers at: the service-mode handshake\n"
@@ -42,7 +32,7 @@ int FindSpeed(const QStringList& args) {
         return line.UsageError(problem);
     const QString port = link->port;
     std::optional<CPortLease> lease = CPortLease::Take(kActivityRetrieve);
-    CQuietHost host;
+    CQuietTaskHost host;
     CCommandExchange exchange(theSerialPort);
     const SpeedSearch search = FindLoggerSpeed(port, LinkPanelSpeeds(), host, exchange);
     const bool found = !search.found.isEmpty();

@@ -68,11 +68,20 @@ int CodeToSpeed(speed_t code) {
 
 } // namespace
 
+namespace detail {
+
+LoggerSimClocks::LoggerSimClocks(SimLine line)
+    : virtualClock_(line == SimLine::InMemory ? std::make_shared<CVirtualClock>() : nullptr),
+      simClock_(virtualClock_ ? std::make_unique<SimLinkClock>(*virtualClock_) : nullptr) {}
+
+SimClock& LoggerSimClocks::ProtocolClock() {
+    return simClock_ ? static_cast<SimClock&>(*simClock_) : RealSimClock();
+}
+
+} // namespace detail
+
 LoggerSim::LoggerSim(SimLine line)
-    : line_(line),
-      virtualClock_(line == SimLine::InMemory ? std::make_shared<CVirtualClock>() : nullptr),
-      simClock_(virtualClock_ ? std::make_unique<SimLinkClock>(*virtualClock_) : nullptr),
-      core_(simClock_ ? static_cast<SimClock&>(*simClock_) : RealSimClock()) {}
+    : LoggerSimClocks(line), SimProtocol(ProtocolClock()), line_(line) {}
 
 LoggerSim::~LoggerSim() {
     Stop();
@@ -118,7 +127,7 @@ bool LoggerSim::Start(int portNumber, QString* error) {
         return fail(
             QStringLiteral("The pseudo-terminal has no line settings: %1").arg(ErrnoText()));
     ::cfmakeraw(&tio);
-    ::cfsetspeed(&tio, SpeedToCode(core_.LineSpeed()));
+    ::cfsetspeed(&tio, SpeedToCode(SimProtocol::LineSpeed()));
     if (::tcsetattr(masterFd_, TCSANOW, &tio) != 0 ||
         ::fcntl(masterFd_, F_SETFL, ::fcntl(masterFd_, F_GETFL) | O_NONBLOCK) != 0)
         return fail(QStringLiteral("The pseudo-terminal could not be set up: %1").arg(ErrnoText()));
@@ -146,7 +155,7 @@ bool LoggerSim::Start(int portNumber, QString* error) {
 
     slavePath_ = QString::fromLocal8Bit(name);
     linkPath_ = link;
-    core_.Begin();
+    SimProtocol::Begin();
     lastDrainedMs_ = NowMs();
     stop_ = false;
     running_ = true;
@@ -173,8 +182,8 @@ bool LoggerSim::StartInMemory(const QString& link, QString* error) {
         return fail(QStringLiteral("%1 could not be created: %2").arg(link, ErrnoText()));
     slavePath_ = target;
     linkPath_ = link;
-    core_.Begin();
-    memoryEnd_ = std::make_shared<SimMemoryEnd>(core_, virtualClock_);
+    SimProtocol::Begin();
+    memoryEnd_ = std::make_shared<SimMemoryEnd>(static_cast<SimProtocol&>(*this), virtualClock_);
     detail::OfferPortLine(link, [end = memoryEnd_](uint32_t& e) { return end->Open(e); });
     stop_ = false;
     running_ = true;
@@ -215,90 +224,6 @@ QString LoggerSim::SlavePath() const {
     return slavePath_;
 }
 
-QList<QByteArray> LoggerSim::ReceivedCommands() const {
-    return core_.ReceivedCommands();
-}
-
-QList<int> LoggerSim::ReceivedSpeeds() const {
-    return core_.ReceivedSpeeds();
-}
-
-void LoggerSim::ClearReceivedCommands() {
-    core_.ClearReceivedCommands();
-}
-
-bool LoggerSim::WaitForCommands(qsizetype count, int timeoutMs) const {
-    return core_.WaitForCommands(count, timeoutMs);
-}
-
-void LoggerSim::SetCommandObserver(std::function<void(const QByteArray&)> observer) {
-    core_.SetCommandObserver(std::move(observer));
-}
-
-LoggerConfig LoggerSim::Config() const {
-    return core_.Config();
-}
-
-void LoggerSim::SetConfig(const LoggerConfig& cfg) {
-    core_.SetConfig(cfg);
-}
-
-void LoggerSim::SetFaults(const SimFaults& faults) {
-    core_.SetFaults(faults);
-}
-
-SimFaults LoggerSim::Faults() const {
-    return core_.Faults();
-}
-
-void LoggerSim::StartLive(int intervalMs) {
-    core_.StartLive(intervalMs);
-}
-
-void LoggerSim::StopLive() {
-    core_.StopLive();
-}
-
-void LoggerSim::SetLiveNoise(double amplitude) {
-    core_.SetLiveNoise(amplitude);
-}
-
-bool LoggerSim::IsLive() const {
-    return core_.IsLive();
-}
-
-int LoggerSim::LineSpeed() const {
-    return core_.LineSpeed();
-}
-
-void LoggerSim::SetLineSpeed(int bps) {
-    core_.SetLineSpeed(bps);
-}
-
-bool LoggerSim::InServiceMode() const {
-    return core_.InServiceMode();
-}
-
-int LoggerSim::SaveCount() const {
-    return core_.SaveCount();
-}
-
-QDateTime LoggerSim::Clock() const {
-    return core_.LoggerClock();
-}
-
-void LoggerSim::SetClock(const QDateTime& now) {
-    core_.SetLoggerClock(now);
-}
-
-void LoggerSim::SetClockOffset(double seconds) {
-    core_.SetClockOffset(seconds);
-}
-
-void LoggerSim::SetClockDrift(double ppm) {
-    core_.SetClockDrift(ppm);
-}
-
 void LoggerSim::Run() {
     const SimProtocol::Output put = [this](const SimChunk& chunk) { return Put(chunk); };
     char buffer[4096];
@@ -308,7 +233,7 @@ void LoggerSim::Run() {
         if (ready > 0 && (pfd.revents & POLLIN)) {
             const ssize_t n = ::read(masterFd_, buffer, sizeof buffer);
             if (n > 0)
-                core_.Feed(buffer, n, PcSpeed(), put);
+                SimProtocol::Feed(buffer, n, PcSpeed(), put);
         } else if (ready > 0) {
             // Hang-up or error without data; wait rather than spin.
             ::usleep(10000);
@@ -321,21 +246,23 @@ void LoggerSim::Run() {
             ::tcflush(slaveFd_, TCIFLUSH);
             lastDrainedMs_ = now;
         }
-        core_.Poll(put);
+        SimProtocol::Poll(put);
     }
-    core_.End();
+    SimProtocol::End();
 }
 
 bool LoggerSim::Put(const SimChunk& chunk) {
     if (chunk.pauseMs > 0 && !Pause(chunk.pauseMs))
         return false;
-    // The age of unread bytes counts from the oldest: bytes written to an
-    // empty line are fresh, whatever time the logger paused before them.
+    // Bytes written onto a line the reader has emptied are fresh: the time
+    // the logger paused before them was not time the reader left them
+    // unread. Written behind unread bytes, they age with those, or rows
+    // nobody reads would never be dropped.
     int unread = 0;
-    const bool wasEmpty = ::ioctl(slaveFd_, FIONREAD, &unread) != 0 || unread == 0;
+    const bool drained = ::ioctl(slaveFd_, FIONREAD, &unread) != 0 || unread == 0;
     // Nobody drains the line: live rows are not worth keeping.
     const bool written = WriteAll(chunk.bytes, chunk.liveRow);
-    if (wasEmpty)
+    if (drained)
         lastDrainedMs_ = NowMs();
     return written || chunk.liveRow;
 }

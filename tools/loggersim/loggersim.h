@@ -37,7 +37,19 @@ enum class SimLine {
     InMemory,
 };
 
-class LoggerSim {
+namespace detail {
+// The clocks an in-memory logger shares with the port. A base of LoggerSim so
+// that they exist before the protocol that reads them.
+struct LoggerSimClocks {
+    explicit LoggerSimClocks(SimLine line);
+    SimClock& ProtocolClock();
+
+    std::shared_ptr<CVirtualClock> virtualClock_; // in memory only
+    std::unique_ptr<SimLinkClock> simClock_;      // in memory only
+};
+} // namespace detail
+
+class LoggerSim : private detail::LoggerSimClocks, private SimProtocol {
 public:
     explicit LoggerSim(SimLine line = SimLine::PseudoTerminal);
     ~LoggerSim();
@@ -62,51 +74,35 @@ public:
     // Like a real line, the simulator drops what nobody reads for about a
     // second, so a program that opens the port late gets no stale rows.
 
-    // Every command received since Start(), its exact bytes with terminator.
-    QList<QByteArray> ReceivedCommands() const;
-    // The PC's line speed (read from the pseudo-terminal) at the arrival of
-    // each command of ReceivedCommands(); 0 where it could not be read.
-    QList<int> ReceivedSpeeds() const;
-    void ClearReceivedCommands();
-    // Waits until at least count commands are logged; false on time-out.
-    bool WaitForCommands(qsizetype count, int timeoutMs) const;
-    // Called on the worker thread with each command once its terminator is
-    // complete. Set it before Start().
-    void SetCommandObserver(std::function<void(const QByteArray&)> observer);
-
-    LoggerConfig Config() const;
-    // Replaces the whole configuration, serial driver list included. A valid
-    // date or time in it also sets the clock.
-    void SetConfig(const LoggerConfig& cfg);
-
-    void SetFaults(const SimFaults& faults); // also restarts the stopAfter count
-    SimFaults Faults() const;
-
-    // Writes a value row every intervalMs while not in service mode.
-    void StartLive(int intervalMs);
-    void StopLive();
-    // Adds noise of up to this amplitude to every live value (0: none), as a
-    // real sensor's readings scatter around their slow course.
-    void SetLiveNoise(double amplitude);
-    bool IsLive() const;
-
-    // The speed of the logger's PC link as last set by "Serial2"; nominal on a
-    // pseudo-terminal unless checkSpeed is set.
-    int LineSpeed() const;
-    // Sets that speed, as a "Serial2" line taken earlier would have.
-    void SetLineSpeed(int bps);
-    bool InServiceMode() const;
-    int SaveCount() const; // "SaveConfig" commands taken since Start()
+    // What the logger took and holds, as the protocol keeps it (simprotocol.h):
+    // the command log (cleared at every Start()), the configuration, the
+    // faults, the live rows, the line speed (nominal on a pseudo-terminal
+    // unless checkSpeed is set), service mode and the saves since Start(). A
+    // command observer is set before Start().
+    using SimProtocol::ClearReceivedCommands;
+    using SimProtocol::Config;
+    using SimProtocol::Faults;
+    using SimProtocol::InServiceMode;
+    using SimProtocol::IsLive;
+    using SimProtocol::LineSpeed;
+    using SimProtocol::ReceivedCommands;
+    using SimProtocol::ReceivedSpeeds;
+    using SimProtocol::SaveCount;
+    using SimProtocol::SetCommandObserver;
+    using SimProtocol::SetConfig;
+    using SimProtocol::SetFaults;
+    using SimProtocol::SetLineSpeed;
+    using SimProtocol::SetLiveNoise;
+    using SimProtocol::StartLive;
+    using SimProtocol::StopLive;
+    using SimProtocol::WaitForCommands;
 
     // The logger's clock. It runs at the PC's rate plus its drift; setting
     // it (SetClock, SetClockOffset, a "Date" or "Time" line) keeps the drift.
-    QDateTime Clock() const;
-    void SetClock(const QDateTime& now);
-    // Sets the clock this many seconds ahead of the PC's (negative: behind).
-    void SetClockOffset(double seconds);
-    // Makes the clock gain this many millionths of a second per second
-    // (negative: lose), from now on.
-    void SetClockDrift(double ppm);
+    QDateTime Clock() const { return LoggerClock(); }
+    void SetClock(const QDateTime& now) { SetLoggerClock(now); }
+    using SimProtocol::SetClockDrift;
+    using SimProtocol::SetClockOffset;
 
 private:
     void Run();
@@ -118,9 +114,6 @@ private:
     bool StartInMemory(const QString& link, QString* error);
 
     const SimLine line_;
-    std::shared_ptr<CVirtualClock> virtualClock_; // in memory only
-    std::unique_ptr<SimLinkClock> simClock_;      // in memory only
-    SimProtocol core_;
     std::shared_ptr<SimMemoryEnd> memoryEnd_; // while running in memory
 
     std::atomic<bool> stop_{false};

@@ -138,20 +138,28 @@ public:
     void SetFaults(const SimFaults& faults); // also restarts the stopAfter count
     SimFaults Faults() const;
 
+    // Writes a value row every intervalMs while not in service mode.
     void StartLive(int intervalMs);
     void StopLive();
+    // Adds noise of up to this amplitude to every live value (0: none), as a
+    // real sensor's readings scatter around their slow course.
     void SetLiveNoise(double amplitude);
     bool IsLive() const;
 
+    // The speed of the logger's PC link as last set by "Serial2".
     int LineSpeed() const;
+    // Sets that speed, as a "Serial2" line taken earlier would have.
     void SetLineSpeed(int bps);
     bool InServiceMode() const;
-    int SaveCount() const;
+    int SaveCount() const; // "SaveConfig" commands taken since Begin()
 
     // The logger's clock: the PC's calendar time plus an offset and a drift.
     QDateTime LoggerClock() const;
     void SetLoggerClock(const QDateTime& now);
+    // Sets the clock this many seconds ahead of the PC's (negative: behind).
     void SetClockOffset(double seconds);
+    // Makes the clock gain this many millionths of a second per second
+    // (negative: lose), from now on.
     void SetClockDrift(double ppm);
 
 private:
