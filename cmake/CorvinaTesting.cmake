@@ -37,12 +37,15 @@ function(corvina_test_label name core threads out)
     endif()
 endfunction()
 
-# corvina_gtest(NAME [THREADS] [SPAWNS] [SPAWNING filter] SOURCES src... LIBS lib...)
+# corvina_gtest(NAME [THREADS] [SPAWNS] [SPAWNING filter] [COST seconds]
+#               SOURCES src... LIBS lib...)
 # Builds one GoogleTest executable and registers its cases with CTest.
 # SPAWNING: only the cases that match the GoogleTest filter start programs
 # (the others run in the test process) and carry "-spawns".
+# COST: about how long the slowest of those cases takes; a run without
+# timings yet starts them first, so that they do not end it alone.
 function(corvina_gtest name)
-    cmake_parse_arguments(ARG "THREADS;SPAWNS" "SPAWNING" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS;SPAWNS" "SPAWNING;COST" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
     corvina_test_label(${name} TRUE "${ARG_THREADS}" label)
@@ -56,8 +59,12 @@ function(corvina_gtest name)
     if(ARG_SPAWNS)
         string(APPEND label -spawns)
     endif()
+    set(cost)
+    if(ARG_COST)
+        set(cost COST ${ARG_COST})
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES ${filter}
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label})
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label} ${cost})
 endfunction()
 
 # Builds the executables of the labelled tests (call once, at the end).
