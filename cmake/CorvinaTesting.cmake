@@ -48,6 +48,7 @@ function(corvina_gtest name)
     cmake_parse_arguments(ARG "THREADS;SPAWNS" "SPAWNING;COST" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    corvina_test_compile(${name} gtest)
     corvina_test_label(${name} TRUE "${ARG_THREADS}" label)
     if(ARG_SPAWNING)
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
