@@ -32,7 +32,9 @@ public:
             [runner, kind, goOn] { Q_EMIT runner->backupQuestion(kind, goOn.get()); });
         return *goOn && !m_Runner.m_bAbandon;
     }
-    QDateTime LocalTime() override { return m_Clock ? m_Clock() : QDateTime::currentDateTime(); }
+    QDateTime LocalTime(CLinkClock& linkClock) override {
+        return m_Clock ? m_Clock() : CJobHost::LocalTime(linkClock);
+    }
 
 private:
     CJobRunner& m_Runner;

@@ -49,7 +49,7 @@ public:
         : m_Host(host), m_bHold(hold), m_Job(job), m_Task(task), m_DeviceAtStart(deviceAtStart) {}
 
     void SetProgress(int percent) override { m_Host.SetProgress(percent); }
-    QDateTime LocalTime() override { return m_Host.LocalTime(); }
+    QDateTime LocalTime(CLinkClock& linkClock) override { return m_Host.LocalTime(linkClock); }
     void NotePortFailure(uint32_t error, const QString& device) override {
         m_nPortError = error;
         m_FailedDevice = device;
@@ -131,7 +131,7 @@ public:
     void ShowError(const QString& caption, const QString& text) override {
         m_Host.ShowError(caption, text);
     }
-    QDateTime LocalTime() override { return m_Host.LocalTime(); }
+    QDateTime LocalTime(CLinkClock& linkClock) override { return m_Host.LocalTime(linkClock); }
     void ShowLine(int line, int total) override { m_Host.ShowLine(line, total); }
     void NotePortFailure(uint32_t error, const QString& device) override {
         m_Host.NotePortFailure(error, device);

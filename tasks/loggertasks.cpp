@@ -2,6 +2,7 @@
 
 #include "activity.h"
 #include "cnumbers.h"
+#include "linkclock.h"
 #include "sessionlog.h"
 #include "taskcommon.h"
 
@@ -17,6 +18,10 @@ uint32_t ActivityBitOf(LoggerTaskKind task) {
         return kActivityReset;
     }
     return 0;
+}
+
+QDateTime CTaskHost::LocalTime(CLinkClock& linkClock) {
+    return QDateTime::fromMSecsSinceEpoch(linkClock.EpochMs());
 }
 
 QString TaskResultMessage(LoggerTaskKind task, int result) {

@@ -25,6 +25,7 @@
 
 namespace corvina {
 
+class CLinkClock;
 class CSessionLog;
 
 enum class LoggerTaskKind { Retrieve, Send, Default };
@@ -56,8 +57,10 @@ public:
     // its ActivityFlags bit, stay until then.
     virtual void ShowError(const QString& caption, const QString& text) = 0;
 
-    // The PC's local clock, read for the send task's date and time lines.
-    virtual QDateTime LocalTime() { return QDateTime::currentDateTime(); }
+    // The PC's local time for the send task's date and time lines: by
+    // default the calendar time of linkClock, the clock the port runs on
+    // (the system's on a real line). A host may fix it instead.
+    virtual QDateTime LocalTime(CLinkClock& linkClock);
 
     // Send: line (1-based) of total is about to go out. Must not block.
     virtual void ShowLine(int line, int total) {

@@ -101,28 +101,28 @@ private:
 };
 
 // The date and time lines: the system form's fields when "Set Time" is on
-// and all three are filled in, else the PC clock when "Set System Time" is
-// on, else none.
-QString DateLine(const LoggerConfig& cfg, CTaskHost& host) {
+// and all three are filled in, else the PC's time (the host's, on the clock
+// the port runs on) when "Set System Time" is on, else none.
+QString DateLine(const LoggerConfig& cfg, CTaskHost& host, CLinkClock& clock) {
     const SystemSettings& sys = cfg.System;
     if (sys.SetTime == 1 && !sys.DateDay.isEmpty() && !sys.DateMonth.isEmpty() &&
         !sys.DateYear.isEmpty())
         return QStringLiteral("Date %1.%2.%3\r\n").arg(sys.DateDay, sys.DateMonth, sys.DateYear);
     if (cfg.Link.SetSystemTime == 1) {
-        const QDate today = host.LocalTime().date();
+        const QDate today = host.LocalTime(clock).date();
         return QString::asprintf("Date %d.%d.%d\r", today.day(), today.month(), today.year());
     }
     return {};
 }
 
-QString TimeLine(const LoggerConfig& cfg, CTaskHost& host) {
+QString TimeLine(const LoggerConfig& cfg, CTaskHost& host, CLinkClock& clock) {
     const SystemSettings& sys = cfg.System;
     if (sys.SetTime == 1 && !sys.TimeHour.isEmpty() && !sys.TimeMinute.isEmpty() &&
         !sys.TimeSecond.isEmpty())
         return QStringLiteral("Time %1:%2:%3\r\n")
             .arg(sys.TimeHour, sys.TimeMinute, sys.TimeSecond);
     if (cfg.Link.SetSystemTime == 1) {
-        const QTime now = host.LocalTime().time();
+        const QTime now = host.LocalTime(clock).time();
         return QString::asprintf("Time %d:%d:%d\r", now.hour(), now.minute(), now.second());
     }
     return {};
@@ -145,8 +145,7 @@ bool HasTimeLine(const LoggerConfig& cfg) {
 void SendConfigurationLines(const LoggerConfig& cfg, CCommandExchange& exchange, CTaskHost& host,
                             TaskOutcome& outcome) {
     QString& noResponse = outcome.noResponseList;
-    outcome.linesTotal =
-        PlannedLineCount(!DateLine(cfg, host).isEmpty(), !TimeLine(cfg, host).isEmpty());
+    outcome.linesTotal = PlannedLineCount(HasDateLine(cfg), HasTimeLine(cfg));
     CLineSender out(exchange, host, noResponse, outcome);
     // Early warning stays off while the rules change.
     out.Send(QStringLiteral("EWS 0\r"), kKeepProgress);
@@ -230,13 +229,13 @@ void SendConfigurationLines(const LoggerConfig& cfg, CCommandExchange& exchange,
     host.SetProgress(95);
     noResponse += refused;
 
-    const QString date = DateLine(cfg, host);
+    const QString date = DateLine(cfg, host, exchange.Port().Clock());
     exchange.Sleep(50);
     if (!date.isEmpty() && !out.Exchange(date))
         noResponse += date;
     host.SetProgress(96);
 
-    const QString time = TimeLine(cfg, host);
+    const QString time = TimeLine(cfg, host, exchange.Port().Clock());
     exchange.Sleep(50);
     if (!time.isEmpty() && !out.Exchange(time))
         noResponse += time;

@@ -179,6 +179,7 @@ protected:
                    m_Sim.VirtualClock()->Now().time_since_epoch())
             .count();
     }
+    static double ByteMs(uint32_t baud) { return 10 * 1000.0 / baud; }
     QByteArray Read(uint32_t n = 128) {
         QByteArray buf(int(n), '\0');
         buf.resize(int(m_Port.ReadEx(buf.data(), n)));
@@ -211,8 +212,36 @@ TEST_F(MemoryLineTest, APauseLongerThanTheIntervalTimeOutEndsARead) {
     m_Port.WriteEx("Service\r", 8);
     const qint64 start = VirtualMs();
     EXPECT_EQ(Read(), "Service\r");
-    EXPECT_EQ(VirtualMs() - start, 40 + 10); // the delay, then the interval ran out
+    // The command's 8 bytes, the delay, the echo's 8 bytes, then the interval
+    // ran out.
+    EXPECT_NEAR(double(VirtualMs() - start), 40 + ByteMs(115200) * 16 + 10, 1.0);
     EXPECT_EQ(Read(), "\r\nServic");
+}
+
+// Each byte crosses the line in 10 bits' time at the port's bit rate: a read
+// with a short time-out gets what has crossed by then.
+TEST_F(MemoryLineTest, BytesTakeTheirTimeAtTheBitRate) {
+    struct {
+        uint32_t baud;
+        int waitMs;      // the read's whole time-out
+        qsizetype bytes; // what has crossed by then
+    } cases[] = {{115200, 2, 15}, {9600, 20, 11}, {1200, 120, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.baud);
+        m_Port.Close();
+        m_Port.Open(kPort, c.baud);
+        m_Port.SetTimeouts({0, 0, uint32_t(c.waitMs), 0, 0});
+        m_Port.WriteEx("Service\r", 8);
+        const qint64 start = VirtualMs();
+        // 8 bytes out, then the answer "Service\r\r\nService mode started\r\n".
+        const QByteArray first = Read();
+        EXPECT_EQ(first.size(), c.bytes) << first.constData();
+        EXPECT_EQ(VirtualMs() - start, c.waitMs);
+        m_Port.SetTimeouts({0, 0, 2000, 0, 0});
+        EXPECT_EQ(first + Read(32 - uint32_t(first.size())),
+                  "Service\r\r\nService mode started\r\n");
+        EXPECT_NEAR(double(VirtualMs() - start), ByteMs(c.baud) * (8 + 32), 1.0);
+    }
 }
 
 TEST_F(MemoryLineTest, TheLineIsExclusiveAndFailsOnceUnplugged) {

@@ -44,12 +44,10 @@ const GitHome& TheGitHome() {
 }
 
 // In memory, the commands running in this process on the simulator's virtual
-// clock, but for the settings of the clock: a send's date and time lines
-// carry the PC's calendar time, which only on a pseudo-terminal is the time
-// the logger's clock runs on.
+// clock, which a send's date and time lines and the clock command read too.
 class CliHistoryTest : public SimulatedLogger {
 protected:
-    CliHistoryTest() : SimulatedLogger(InMemoryExcept({"EverySettingOfTheClock"})) {}
+    CliHistoryTest() : SimulatedLogger(SimLine::InMemory) {}
 
     void SetUp() override {
         TheGitHome();
@@ -80,9 +78,7 @@ protected:
         CliCall call;
         call.workingDirectory = m_Dir.path();
         call.environment = Variables();
-        if (m_Sim.Line() == SimLine::InMemory)
-            return RunCliInProcess(args, call);
-        return RunCliProcess(QStringLiteral(CORVINASETUP_CLI), args, call);
+        return RunCliInProcess(args, call);
     }
     QByteArray Git(const QStringList& args) const {
         QProcess git;

@@ -30,9 +30,11 @@ protected:
         return double(m_Sim.Clock().toMSecsSinceEpoch() - pc) / 1000.0;
     }
 
-    ClockTaskOutcome RunClock(bool precise, bool set, const TaskPacing& pacing = kProtocolPacing) {
+    ClockTaskOutcome RunClock(bool precise, bool set, const TaskPacing& pacing = kProtocolPacing,
+                              int speed = 115200) {
         ClockTaskRequest request;
         request.portName = QStringLiteral("COM%1").arg(kSimPort);
+        request.portSpeed = QString::number(speed);
         request.precise = precise;
         request.set = set;
         CCommandExchange exchange(theSerialPort, pacing);
@@ -65,6 +67,43 @@ TEST_F(LoggerClockTest, RetrieveMeasuresTheOffsetAtTheIdentityQuery) {
     EXPECT_EQ(wire.count("?\r"), 1);
     EXPECT_EQ(wire.size(), 3 + 10 + 1);
 }
+
+// The logger reads its clock somewhere between the query's first byte and
+// the answer's last; how long the answer takes on the line, and where in it
+// the time field lies, must not move the truth out of the stated range.
+struct LineCase {
+    const char* name;
+    int speed;        // bit/s, each byte taking its time on the line
+    SimFaults faults; // a longer or later answer
+    double offsetS;   // the logger's clock against the PC's
+};
+
+class LoggerClockOverTheLine : public LoggerClockTest,
+                               public testing::WithParamInterface<LineCase> {};
+
+TEST_P(LoggerClockOverTheLine, CheckHoldsTheTrueOffset) {
+    const LineCase& c = GetParam();
+    m_Sim.SetFaults(c.faults);
+    m_Sim.SetClockOffset(c.offsetS);
+    for (const bool precise : {false, true}) {
+        SCOPED_TRACE(precise ? "precise" : "single reading");
+        const ClockTaskOutcome outcome = RunClock(precise, false, kProtocolPacing, c.speed);
+        ASSERT_EQ(outcome.result, kResultOk);
+        ExpectWithinItsUncertainty(outcome.before.offset, TrueOffsetS());
+    }
+}
+
+const LineCase kLineCases[] = {
+    {"Fast", 115200, {}, -93.4},
+    {"FastAtTheEndOfASecond", 115200, {}, -0.999},
+    {"At9600", 9600, {}, 0.25},
+    {"At9600WithALongAnswer", 9600, {.oversizeBytes = 300}, -93.4},
+    {"At2400", 2400, {}, 12.7},
+    {"At1200Late", 1200, {.delayMs = 300}, -0.5},
+    {"At1200InPieces", 1200, {.pieceBytes = 16, .piecePauseMs = 40}, 3.001},
+};
+INSTANTIATE_TEST_SUITE_P(Lines, LoggerClockOverTheLine, testing::ValuesIn(kLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoggerClockTest, RetrieveWithoutAnAnswerKeepsNoEarlierOffset) {
     LoggerConfig start = LinkedConfig();

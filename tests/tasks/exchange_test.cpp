@@ -88,8 +88,10 @@ INSTANTIATE_TEST_SUITE_P(Answers, AnswerTest, testing::ValuesIn(kAnswers),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExchangeTest, AnswerLongerThanTheBufferStopsBeingKeptAndFails) {
-    // 91 reads of 128 bytes are more than the buffer holds, fewer than the answer.
-    m_Sim.SetFaults({.oversizeBytes = 12000});
+    // 91 reads of 128 bytes are more than the buffer holds; three attempts'
+    // reads are fewer than the answer, whose rest is still on the line when
+    // the next attempt starts.
+    m_Sim.SetFaults({.oversizeBytes = 40000});
     EXPECT_EQ(m_Exchange.SendAndWait("Service\r", "Service mode started", 90), kResultNotExpected);
     EXPECT_TRUE(m_Exchange.ReceiveBuffer().Overflowed());
     EXPECT_EQ(m_Exchange.ReceiveBuffer().Text().size(), kReceiveBufferSize - 1);

@@ -5,6 +5,9 @@
 #include "scopednumericlocale.h"
 #include "tasktestsupport.h"
 
+#include "linkclock.h"
+#include "serialport.h"
+
 using namespace corvina;
 using namespace corvina::test;
 
@@ -67,6 +70,35 @@ const ClockCase kClockCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Clock, SendClockTest, testing::ValuesIn(kClockCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Without a time fixed by the host, the PC's time is the clock the port runs
+// on: in memory the virtual one, here set days and hours away from the
+// system's, which the logger then runs on too.
+TEST_F(SendTest, ThePcTimeIsTheClockThePortRunsOn) {
+    ASSERT_NE(m_Sim.VirtualClock(), nullptr);
+    m_Sim.VirtualClock()->SleepFor(std::chrono::hours(3 * 24 + 5));
+    struct LinkClockHost : CTaskHost {
+        void SetProgress(int) override {}
+        void ShowError(const QString&, const QString& text) override { shown += text; }
+        QString shown;
+    } host;
+    m_Cfg.Link.SetSystemTime = 1;
+    CLinkClock& clock = ProtocolClock(m_Sim);
+    const QDateTime before = QDateTime::fromMSecsSinceEpoch(clock.EpochMs());
+
+    CCommandExchange exchange(theSerialPort, kQuickPacing);
+    const TaskOutcome outcome = RunLoggerTask(LoggerTaskKind::Send, m_Cfg, host, exchange);
+    ASSERT_EQ(outcome.result, kResultOk) << host.shown.toStdString();
+    const QList<QByteArray> lines = ClockLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("Date %1\r")
+                            .arg(before.date().toString(QStringLiteral("d.M.yyyy")))
+                            .toLatin1());
+    // The logger took the second the time line named, a little after it began.
+    const qint64 behindMs = clock.EpochMs() - m_Sim.Clock().toMSecsSinceEpoch();
+    EXPECT_GE(behindMs, 0);
+    EXPECT_LT(behindMs, 1500);
+}
 
 // The logger reads numbers with a decimal point only; a desktop locale with a
 // comma must not reach the wire.

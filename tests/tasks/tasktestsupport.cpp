@@ -54,7 +54,7 @@ void RecordingHost::ShowError(const QString& caption, const QString& text) {
     m_Messages.push_back({caption, text});
 }
 
-QDateTime RecordingHost::LocalTime() {
+QDateTime RecordingHost::LocalTime(CLinkClock&) {
     std::lock_guard lock(m_Mutex);
     return m_Now;
 }

@@ -45,7 +45,7 @@ class RecordingHost : public CTaskHost {
 public:
     void SetProgress(int percent) override;
     void ShowError(const QString& caption, const QString& text) override;
-    QDateTime LocalTime() override;
+    QDateTime LocalTime(CLinkClock& linkClock) override;
 
     void SetClock(const QDateTime& now) { m_Now = now; }
     std::vector<int> Progress() const;

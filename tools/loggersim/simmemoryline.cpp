@@ -49,7 +49,7 @@ public:
         for (;;) {
             if (const uint32_t error = CheckLocked())
                 return error;
-            m_End.m_Protocol.Poll(Output());
+            m_End.m_Protocol.Poll(Output(clock.Now()));
             ArriveLocked();
             if (!m_Arrived.isEmpty()) {
                 got = uint32_t(std::min<qsizetype>(n, m_Arrived.size()));
@@ -62,7 +62,7 @@ public:
                 return 0;
             CLinkClock::TimePoint next = deadline;
             if (!m_Scheduled.empty())
-                next = std::min(next, m_Scheduled.front().at);
+                next = std::min(next, m_Scheduled.front().start + m_Scheduled.front().byteTime);
             const qint64 due = m_End.m_Protocol.NextDueMs();
             if (due != std::numeric_limits<qint64>::max())
                 next = std::min(next, CLinkClock::TimePoint(std::chrono::milliseconds(due)));
@@ -79,7 +79,10 @@ public:
         std::lock_guard lock(m_End.m_Mutex);
         if (const uint32_t error = CheckLocked())
             return error;
-        m_End.m_Protocol.Feed(static_cast<const char*>(buf), n, m_nBaud, Output());
+        // The logger has the bytes once they have crossed the line; it
+        // answers after the last of them.
+        m_End.m_Protocol.Feed(static_cast<const char*>(buf), n, m_nBaud,
+                              Output((*m_End.m_pClock).Now() + ByteTime() * n));
         put = n;
         return 0;
     }
@@ -105,30 +108,65 @@ private:
         return m_End.m_bPlugged && m_nGeneration == m_End.m_nGeneration ? 0 : EIO;
     }
 
-    // What the logger sends is due after its pause, and after what it sent
-    // before: it talks one piece at a time.
-    SimProtocol::Output Output() {
-        return [this](const SimChunk& chunk) {
-            const CLinkClock::TimePoint start = std::max((*m_End.m_pClock).Now(), m_Tail);
-            m_Tail = start + std::chrono::milliseconds(chunk.pauseMs);
-            m_Scheduled.push_back({m_Tail, chunk.bytes});
+    // A byte's time on the line at its bit rate: start, 8 data and stop
+    // bits. Nothing before the line has a rate.
+    CLinkClock::Duration ByteTime() const {
+        using namespace std::chrono;
+        return m_nBaud > 0
+                   ? duration_cast<CLinkClock::Duration>(nanoseconds(10'000'000'000LL) / m_nBaud)
+                   : CLinkClock::Duration::zero();
+    }
+
+    // What the logger sends starts after its pause, once what it sent before
+    // has gone (it talks one piece at a time) and not before from; each byte
+    // then takes its time on the line, as on a cable.
+    SimProtocol::Output Output(CLinkClock::TimePoint from) {
+        return [this, from](const SimChunk& chunk) {
+            const CLinkClock::TimePoint start =
+                std::max(from, m_Tail) + std::chrono::milliseconds(chunk.pauseMs);
+            const CLinkClock::Duration byteTime = ByteTime();
+            m_Tail = start + byteTime * chunk.bytes.size();
+            m_Scheduled.push_back({start, byteTime, chunk.bytes});
             return true;
         };
     }
 
+    // Moves every byte that has crossed the line by now to m_Arrived.
     void ArriveLocked() {
         const CLinkClock::TimePoint now = (*m_End.m_pClock).Now();
-        while (!m_Scheduled.empty() && m_Scheduled.front().at <= now) {
-            m_Arrived += m_Scheduled.front().bytes;
-            m_Scheduled.pop_front();
+        while (!m_Scheduled.empty()) {
+            Piece& piece = m_Scheduled.front();
+            if (piece.byteTime == CLinkClock::Duration::zero()) {
+                if (piece.start > now)
+                    return;
+                m_Arrived += piece.bytes;
+                m_Scheduled.pop_front();
+                continue;
+            }
+            if (piece.start + piece.byteTime > now)
+                return;
+            const qsizetype crossed =
+                std::min<qsizetype>(piece.bytes.size(), (now - piece.start) / piece.byteTime);
+            m_Arrived += piece.bytes.left(crossed);
+            piece.bytes.remove(0, crossed);
+            piece.start += piece.byteTime * crossed;
+            if (piece.bytes.isEmpty())
+                m_Scheduled.pop_front();
         }
     }
+
+    // Bytes on their way to the PC: the first starts at start.
+    struct Piece {
+        CLinkClock::TimePoint start;
+        CLinkClock::Duration byteTime;
+        QByteArray bytes;
+    };
 
     std::shared_ptr<SimMemoryEnd> m_pEnd;
     SimMemoryEnd& m_End;
     const int m_nGeneration;
     int m_nBaud = 0;
-    std::deque<SimMemoryEnd::Scheduled> m_Scheduled;
+    std::deque<Piece> m_Scheduled;
     CLinkClock::TimePoint m_Tail{};
     QByteArray m_Arrived;
 };

@@ -1,10 +1,13 @@
 // The simulated logger's protocol behind an in-memory line: another backend
 // of the program's serial port (portline.h), with no terminal and no thread.
 // What the port writes is fed to the protocol at once; what the protocol
-// answers is scheduled on the line's clock (its pauses included) and read
-// once that clock reaches it. With a CVirtualClock a read that would wait
-// moves the clock to the next byte due, or to the end of its time-out, and
-// returns at once: a send that takes 21 s on a cable takes milliseconds.
+// answers is scheduled on the line's clock and read once that clock reaches
+// it: it starts after the PC's bytes have crossed the line and after the
+// logger's own pause, and each byte takes its time at the port's bit rate
+// (10 bits: start, 8 data, stop), as on a cable. With a CVirtualClock a
+// read that would wait moves the clock to the next byte due, or to the end
+// of its time-out, and returns at once: a send that takes 21 s on a cable
+// takes milliseconds.
 //
 // One line is open at a time, as on a terminal opened exclusively: a second
 // opening gives kSerialAccessDenied. After Unplug() every call of the open
@@ -49,11 +52,6 @@ public:
 
 private:
     friend class SimMemoryLine;
-    struct Scheduled {
-        CLinkClock::TimePoint at;
-        QByteArray bytes;
-    };
-
     SimProtocol& m_Protocol;
     std::shared_ptr<CLinkClock> m_pClock;
     std::mutex m_Mutex;
