@@ -62,9 +62,13 @@ protected:
         StartServer();
     }
 
+    // The sends here run faster than the protocol's pace: the server sends
+    // each answer at once rather than after the last one's acknowledgement.
     void StartServer() {
         QString error;
-        ASSERT_TRUE(m_Server.Start(m_Sim.SlavePath(), &error)) << error.toStdString();
+        ASSERT_TRUE(
+            m_Server.Start(m_Sim.SlavePath(), &error, 115200, Ser2netServer::Sending::AtOnce))
+            << error.toStdString();
         ASSERT_TRUE(WriteEntry(kRfc2217Port, m_Server.Rfc2217Url()));
         ASSERT_TRUE(WriteEntry(kRawPort, m_Server.RawUrl()));
     }
