@@ -130,17 +130,19 @@ TEST_F(NetworkTaskTest, SendReopensAtSerial2ThroughTheServer) {
     };
     EXPECT_EQ(fromConfiguration(Wire()), fromConfiguration(wire));
 
-    // A retrieve at the logger's new speed returns what was sent.
+    // A retrieve at the logger's new speed returns what was sent (at the
+    // protocol's pace in the CLI network tests).
     m_Sim.SetFaults(faults);
     const TaskOutcome read =
-        Run(LoggerTaskKind::Retrieve, Over(kRfc2217Port, QStringLiteral("9600")));
+        Run(LoggerTaskKind::Retrieve, Over(kRfc2217Port, QStringLiteral("9600")), kQuickPacing);
     EXPECT_EQ(read.result, kResultOk);
     EXPECT_EQ(read.config.System.Name, QStringLiteral("Dam north"));
     EXPECT_EQ(read.config.System.Serial2, QStringLiteral("9600"));
 }
 
 TEST_F(NetworkTaskTest, RawTcpRetrievesAndRefusesASendThatChangesTheRate) {
-    const TaskOutcome read = Run(LoggerTaskKind::Retrieve, Over(kRawPort));
+    // At the protocol's pace in the CLI network tests.
+    const TaskOutcome read = Run(LoggerTaskKind::Retrieve, Over(kRawPort), kQuickPacing);
     EXPECT_EQ(read.result, kResultOk) << OnlyMessage().toStdString();
 
     m_Sim.ClearReceivedCommands();
@@ -217,7 +219,7 @@ TEST_P(NetworkFaultTest, NamesTheCauseAndTheNextTaskWorks) {
         ASSERT_TRUE(WriteEntry(kRawPort, m_Server.RawUrl()));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    EXPECT_EQ(Run(LoggerTaskKind::Retrieve, Over(row.Port)).result, kResultOk);
+    EXPECT_EQ(Run(LoggerTaskKind::Retrieve, Over(row.Port), kQuickPacing).result, kResultOk);
 }
 
 const FaultCase kFaults[] = {
