@@ -185,7 +185,9 @@ TEST_P(FaultMatrixTest, EndsWithItsResultAndTheNextTaskWorks) {
     EXPECT_EQ(ActivityFlags.load(), 0u);
     EXPECT_FALSE(theSerialPort.IsOpen());
 
-    // A healthy logger afterwards.
+    // A healthy logger afterwards. Only its result counts here, so the
+    // retrieve runs compressed: on a pseudo-terminal the protocol's pace
+    // would add 2.6 s to every row.
     holder.reset();
     if (!m_Sim.IsRunning()) {
         QString error;
@@ -193,7 +195,7 @@ TEST_P(FaultMatrixTest, EndsWithItsResultAndTheNextTaskWorks) {
     }
     m_Sim.SetFaults({});
     m_Sim.StopLive();
-    EXPECT_EQ(Run(LoggerTaskKind::Retrieve, LinkedConfig()).result, kResultOk);
+    EXPECT_EQ(Run(LoggerTaskKind::Retrieve, LinkedConfig(), kQuickPacing).result, kResultOk);
 }
 
 constexpr const char* kNoResponse = "No Response from Datalogger";
