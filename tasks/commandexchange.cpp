@@ -87,7 +87,7 @@ int CCommandExchange::SendAndWait(QByteArrayView command, QByteArrayView expecte
         int reads = 0;
         m_Port.PurgeReceiveBuffer();
         m_Port.WriteEx(command.data(), uint32_t(command.size()));
-        wait.Sent();
+        wait.Sent(m_Port.Clock().Now());
         if (m_pLog)
             m_pLog->Command(command);
         QByteArray heard; // only kept for the log
@@ -97,7 +97,7 @@ int CCommandExchange::SendAndWait(QByteArrayView command, QByteArrayView expecte
             Sleep(kReadGapMs);
             char chunk[kReadChunkBytes] = {};
             const uint32_t got = m_Port.ReadEx(chunk, sizeof chunk);
-            wait.Read(got);
+            wait.Read(got, m_Port.Clock().Now());
             if (got > 0)
                 answered = true;
             if (got >= sizeof chunk)

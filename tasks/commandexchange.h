@@ -95,7 +95,8 @@ public:
     // attempt's answer (the bytes as read, before any is dropped) go to log.
     void SetSessionLog(CSessionLog* log) { m_pLog = log; }
     // While set, SendAndWait reports how long the logger leaves each command
-    // unanswered (see CAnswerWait), on the exchange's thread.
+    // unanswered (see CAnswerWait), on the exchange's thread, in seconds of
+    // the port's clock (the real one on a line, a virtual one in memory).
     void SetAnswerWaitReport(AnswerWaitReport report) { m_WaitReport = std::move(report); }
 
     // Opens the port the link settings name: PortName without its first three

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 #include <sys/resource.h>
 
@@ -68,6 +69,33 @@ protected:
         Start(process, args);
         return Finish(process);
     }
+    // Runs the command until what it printed so far is enough for the test,
+    // then ends it with SIGINT as Ctrl+C does: for tests about the rows
+    // rather than about --seconds.
+    using Enough = std::function<bool(const QList<QByteArray>& out, const QByteArray& err)>;
+    LiveRun RunUntil(const QStringList& args, const Enough& enough) {
+        QProcess process;
+        return RunUntil(process, args, enough);
+    }
+    LiveRun RunUntil(QProcess& process, const QStringList& args, const Enough& enough) {
+        Start(process, args);
+        QByteArray out;
+        QByteArray err;
+        QElapsedTimer timer;
+        timer.start();
+        while (!enough(Lines(out), err) && process.state() == QProcess::Running &&
+               timer.elapsed() < 20000) {
+            process.waitForReadyRead(100);
+            out += process.readAllStandardOutput();
+            err += process.readAllStandardError();
+        }
+        if (process.state() == QProcess::Running)
+            ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        EXPECT_TRUE(process.waitForFinished(20000));
+        out += process.readAllStandardOutput();
+        err += process.readAllStandardError();
+        return {process.exitCode(), process.exitStatus(), Lines(out), err};
+    }
 
     QTemporaryDir m_dir;
 };
@@ -90,10 +118,13 @@ TEST_F(CliLiveTest, HeaderAndRowsTabSeparated) {
         SCOPED_TRACE(c.name);
         const LoggerConfig cfg = LiveOutputs(c.format);
         StartLiveRows(cfg, 100);
-        QStringList args{"--seconds", "2"};
+        QStringList args;
         if (c.withConfig)
             args << "--config" << SaveConfig(cfg, "station.txt");
-        const LiveRun run = Run(args);
+        const LiveRun run =
+            RunUntil(args, [&](const QList<QByteArray>& out, const QByteArray& err) {
+                return out.size() >= 5 && (c.withConfig || err.contains("rows carry"));
+            });
         ASSERT_EQ(run.exitCode, 0) << run.err.constData();
         ASSERT_GE(run.out.size(), 4);
         EXPECT_EQ(run.out[0], c.header);
@@ -123,7 +154,9 @@ TEST_F(CliLiveTest, ARowInPiecesIsPrintedOnceWhole) {
     faults.piecePauseMs = 40;
     m_Sim.SetFaults(faults);
     StartLiveRows(cfg, 400);
-    const LiveRun run = Run({"--seconds", "3", "--config", SaveConfig(cfg, "station.txt")});
+    const LiveRun run =
+        RunUntil({"--config", SaveConfig(cfg, "station.txt")},
+                 [](const QList<QByteArray>& out, const QByteArray&) { return out.size() >= 5; });
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     ASSERT_GE(run.out.size(), 2);
     for (qsizetype k = 1; k < run.out.size(); ++k)
@@ -175,8 +208,9 @@ TEST_F(CliLiveTest, AReaderThatGoesAwayEndsItWithZero) {
 TEST_F(CliLiveTest, TheRecordingHoldsTheRowsPrinted) {
     const LoggerConfig cfg = LiveOutputs("CSV");
     StartLiveRows(cfg, 100);
+    // Ends after its time: the recording is closed whole then too.
     const LiveRun run = Run(
-        {"--seconds", "2", "--config", SaveConfig(cfg, "station.txt"), "--csv", Path("rows.csv")});
+        {"--seconds", "1", "--config", SaveConfig(cfg, "station.txt"), "--csv", Path("rows.csv")});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     QFile file(Path("rows.csv"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -202,9 +236,16 @@ TEST_F(CliLiveTest, AFailingRecordingStopsAloneTheRowsGoOn) {
         const rlimit limit{200, 200};
         setrlimit(RLIMIT_FSIZE, &limit);
     });
-    Start(process, {"--seconds", "3", "--config", SaveConfig(cfg, "station.txt"), "--csv",
-                    Path("rows.csv")});
-    const LiveRun run = Finish(process);
+    // Until rows came after the recording stopped.
+    const auto recordedLines = [&] {
+        QFile file(Path("rows.csv"));
+        return file.open(QIODevice::ReadOnly) ? Lines(file.readAll()).size() : 0;
+    };
+    const LiveRun run =
+        RunUntil(process, {"--config", SaveConfig(cfg, "station.txt"), "--csv", Path("rows.csv")},
+                 [&](const QList<QByteArray>& out, const QByteArray& err) {
+                     return err.contains("stopped") && out.size() > recordedLines() + 1;
+                 });
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_TRUE(run.err.contains("Recording to " + Path("rows.csv").toUtf8() + " stopped"))
         << run.err.constData();

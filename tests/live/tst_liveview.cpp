@@ -433,7 +433,8 @@ void TestLiveView::saveRowsWritesWhatTheTableHolds() {
 
 void TestLiveView::arrivingRowsDoNotMoveWhatTheUserLooksAt() {
     UseOutput(m_host.cfg, 0, QStringLiteral("Temp"));
-    LoggerWithOutputs(15);
+    // Ninety rows come before the last check: the faster, the sooner.
+    LoggerWithOutputs(5);
     m_view->resize(1000, 700);
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));

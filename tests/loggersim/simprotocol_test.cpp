@@ -270,6 +270,31 @@ TEST_F(MemoryLineTest, TheLineIsExclusiveAndFailsOnceUnplugged) {
     EXPECT_TRUE(m_Port.IsOpen());
 }
 
+// The cable goes in the write that completes the chosen command: that write
+// went out, its answer never comes, and the line fails from then on.
+TEST_F(MemoryLineTest, ACablePulledAfterACommandTakesItsAnswerAlong) {
+    int pulled = 0;
+    ASSERT_TRUE(m_Sim.PullCableAfter(2, [&] { ++pulled; }));
+    m_Port.SetTimeouts({0, 0, 100, 0, 0});
+    m_Port.WriteEx("Service\r", 8);
+    EXPECT_EQ(pulled, 0);
+    EXPECT_TRUE(Read(256).contains("Service mode started"));
+    EXPECT_EQ(m_Port.WriteEx("Service\r", 8), 8u);
+    EXPECT_EQ(pulled, 1);
+    EXPECT_EQ(m_Sim.ReceivedCommands().size(), 2);
+    try {
+        Read();
+        ADD_FAILURE() << "a read after the cable was pulled succeeded";
+    } catch (const CSerialException& e) {
+        EXPECT_EQ(e.m_dwError, uint32_t(EIO));
+    }
+    m_Port.Close();
+
+    // On a pseudo-terminal the cable is pulled with Stop().
+    LoggerSim onTheLine;
+    EXPECT_FALSE(onTheLine.PullCableAfter(1));
+}
+
 TEST_F(MemoryLineTest, ASettingATerminalRefusesIsRefused) {
     EXPECT_THROW(m_Port.Open(kPort, 12345), CSerialException);
 }

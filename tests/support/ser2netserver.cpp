@@ -93,7 +93,7 @@ QString Ser2netServer::RawUrl() const {
     return QStringLiteral("tcp://127.0.0.1:%1").arg(m_nRawPort);
 }
 
-bool Ser2netServer::Start(const QString& device, QString* error, int speed) {
+bool Ser2netServer::Start(const QString& device, QString* error, int speed, Sending sending) {
     const auto fail = [&](const QString& why) {
         if (error)
             *error = why;
@@ -115,18 +115,20 @@ bool Ser2netServer::Start(const QString& device, QString* error, int speed) {
     const QString connector = QStringLiteral("serialdev,%1,%2n81,local").arg(device).arg(speed);
     const QString yaml = QStringLiteral("%YAML 1.1\n---\n"
                                         "connection: &rfc2217\n"
-                                        "  accepter: telnet(rfc2217),tcp,127.0.0.1,%1\n"
+                                        "  accepter: telnet(rfc2217),%4,127.0.0.1,%1\n"
                                         "  connector: %3\n"
                                         "  options:\n"
                                         "    mdns: false\n"
                                         "connection: &raw\n"
-                                        "  accepter: tcp,127.0.0.1,%2\n"
+                                        "  accepter: %4,127.0.0.1,%2\n"
                                         "  connector: %3\n"
                                         "  options:\n"
                                         "    mdns: false\n")
                              .arg(m_nRfc2217Port)
                              .arg(m_nRawPort)
-                             .arg(connector);
+                             .arg(connector)
+                             .arg(sending == Sending::AtOnce ? QStringLiteral("tcp(nodelay)")
+                                                             : QStringLiteral("tcp"));
     const QString configPath = m_Dir.filePath(QStringLiteral("ser2net.yaml"));
     QFile config(configPath);
     if (!config.open(QIODevice::WriteOnly) || config.write(yaml.toUtf8()) < 0)

@@ -22,9 +22,17 @@ public:
     // True when a ser2net program is installed.
     static bool Installed();
 
+    // How the accepters send what the device says: ser2net's default,
+    // Nagle's algorithm, holds a small write back until the client has
+    // acknowledged the one before, which Linux delays up to 40 ms: each
+    // answer of an exchange faster than the protocol's own pace waits that
+    // long. AtOnce sets TCP_NODELAY ("nodelay" on its tcp accepters).
+    enum class Sending { Nagle, AtOnce };
+
     // Starts ser2net serving `device` at `speed` and waits until both
     // accepters listen. False with a reason in *error otherwise.
-    bool Start(const QString& device, QString* error, int speed = 115200);
+    bool Start(const QString& device, QString* error, int speed = 115200,
+               Sending sending = Sending::Nagle);
     // Ends it with SIGTERM, then SIGKILL after 5 s; waits for it.
     void Stop();
     // Ends it at once with SIGKILL, as a crash or a pulled cable would.

@@ -92,8 +92,12 @@ TEST(AnswerWaitTextTest, NamesThePortAndTheSeconds) {
 
 // --- the exchange's reports against the simulated logger --------------------
 
+// In memory: the seconds counted are the port's, so the count is exact and
+// the three attempts take no real time.
 class ExchangeSilenceTest : public SimulatedLogger {
 protected:
+    ExchangeSilenceTest() : SimulatedLogger(SimLine::InMemory) {}
+
     // Sends "Service\r" at the protocol's pacing: three attempts of eleven
     // reads of 100 ms each.
     int Exchange(std::vector<int>& reports) {

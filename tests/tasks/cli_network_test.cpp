@@ -7,10 +7,12 @@
 #include "ser2netserver.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+
+#include <csignal>
 
 using namespace corvina;
 using namespace corvina::test;
@@ -39,6 +41,28 @@ protected:
         call.workingDirectory = m_Dir.path();
         call.timeoutMs = 90000;
         return RunCliProcess(QStringLiteral(CORVINASETUP_CLI), args, call);
+    }
+    // Starts `live` on url, reads until it printed `lines` lines, then ends
+    // it with SIGINT as Ctrl+C does.
+    CliRun LiveUntil(const QString& url, int lines) const {
+        QProcess process;
+        process.start(QStringLiteral(CORVINASETUP_CLI), {"live", "--port", url});
+        EXPECT_TRUE(process.waitForStarted());
+        CliRun run;
+        QElapsedTimer timer;
+        timer.start();
+        while (run.out.count('\n') < lines && process.state() == QProcess::Running &&
+               timer.elapsed() < 30000) {
+            process.waitForReadyRead(100);
+            run.out += process.readAllStandardOutput();
+        }
+        if (process.state() == QProcess::Running)
+            ::kill(pid_t(process.processId()), SIGINT);
+        EXPECT_TRUE(process.waitForFinished(20000));
+        run.out += process.readAllStandardOutput();
+        run.err = process.readAllStandardError();
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return run;
     }
     void Write(const QString& name, const QByteArray& bytes) const {
         QFile f(m_Dir.filePath(name));
@@ -74,7 +98,7 @@ TEST_F(CliNetworkTest, EveryCommandWorksOverRfc2217) {
 
     m_Sim.SetFaults({});
     StartLiveRows(LiveOutputs(QStringLiteral("0")), 100);
-    run = Cli({"live", "--port", url, "--seconds", "2"});
+    run = LiveUntil(url, 5);
     EXPECT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_GE(run.out.count('\n'), 5) << run.out.constData();
     m_Sim.StopLive();
@@ -91,7 +115,7 @@ TEST_F(CliNetworkTest, RawTcpRetrievesLivesAndRefusesARateChange) {
     EXPECT_TRUE(Read("out.txt").contains("\r\nName Hut 4\r\n"));
 
     StartLiveRows(LiveOutputs(QStringLiteral("0")), 100);
-    run = Cli({"live", "--port", url, "--seconds", "2"});
+    run = LiveUntil(url, 5);
     EXPECT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_GE(run.out.count('\n'), 5) << run.out.constData();
     m_Sim.StopLive();
@@ -124,16 +148,27 @@ TEST_F(CliNetworkTest, FailuresExitWithTheirCodeAndCause) {
 
     QString error;
     ASSERT_TRUE(m_Server.Start(m_Sim.SlavePath(), &error)) << error.toStdString();
-    QProcess other; // another client holding the server's port
-    other.start(QStringLiteral(CORVINASETUP_CLI),
-                {"live", "--port", m_Server.Rfc2217Url(), "--seconds", "4"});
+    // Another client holding the server's port: once a row reached it, it
+    // holds the connection.
+    StartLiveRows(LiveOutputs(QStringLiteral("0")), 100);
+    QProcess other;
+    other.start(QStringLiteral(CORVINASETUP_CLI), {"live", "--port", m_Server.Rfc2217Url()});
     ASSERT_TRUE(other.waitForStarted());
-    QThread::msleep(1000);
+    QByteArray seen;
+    QElapsedTimer timer;
+    timer.start();
+    while (seen.count('\n') < 2 && other.state() == QProcess::Running && timer.elapsed() < 30000) {
+        other.waitForReadyRead(100);
+        seen += other.readAllStandardOutput();
+    }
+    ASSERT_GE(seen.count('\n'), 2) << other.readAllStandardError().constData();
     run = Cli({"retrieve", "@out.txt", "--port", m_Server.Rfc2217Url()});
     EXPECT_EQ(run.exitCode, 5);
     EXPECT_TRUE(run.err.contains("in use by another client")) << run.err.constData();
+    ::kill(pid_t(other.processId()), SIGINT);
     ASSERT_TRUE(other.waitForFinished(20000));
     EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().constData();
+    m_Sim.StopLive();
 
     run = Cli({"retrieve", "@out.txt", "--port", m_Server.Rfc2217Url()});
     EXPECT_EQ(run.exitCode, 0) << run.err.constData();

@@ -110,10 +110,16 @@ protected:
     }
 
     // The live view listens until it is stopped, or until the line fails.
+    // It is stopped once five reads brought lines, or after 1.5 s of a silent
+    // line.
     static int RunLive(const LoggerConfig& cfg, std::vector<ShownMessage>& shown) {
         class Host : public CLiveTaskHost {
         public:
-            void Received(LiveBatch) override {}
+            void Received(LiveBatch batch) override {
+                if (!batch.LastLine.isEmpty())
+                    ++reads;
+            }
+            std::atomic<int> reads{0}; // that brought lines
             void Failed(const QString& caption, const QString& text) override {
                 std::lock_guard lock(m_mutex);
                 m_shown.push_back({caption, text});
@@ -131,7 +137,8 @@ protected:
         ActivityFlags = kActivityLive;
         std::atomic<bool> done{false};
         std::thread stopper([&] {
-            for (int waited = 0; waited < 1500 && !done.load(); waited += 10)
+            for (int waited = 0; waited < 1500 && !done.load() && host.reads.load() < 5;
+                 waited += 10)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ActivityFlags = 0; // what Stop on the live form does
             stop.Request();
@@ -185,7 +192,9 @@ TEST_P(FaultMatrixTest, EndsWithItsResultAndTheNextTaskWorks) {
     EXPECT_EQ(ActivityFlags.load(), 0u);
     EXPECT_FALSE(theSerialPort.IsOpen());
 
-    // A healthy logger afterwards.
+    // A healthy logger afterwards. Only its result counts here, so the
+    // retrieve runs compressed: on a pseudo-terminal the protocol's pace
+    // would add 2.6 s to every row.
     holder.reset();
     if (!m_Sim.IsRunning()) {
         QString error;
@@ -193,7 +202,7 @@ TEST_P(FaultMatrixTest, EndsWithItsResultAndTheNextTaskWorks) {
     }
     m_Sim.SetFaults({});
     m_Sim.StopLive();
-    EXPECT_EQ(Run(LoggerTaskKind::Retrieve, LinkedConfig()).result, kResultOk);
+    EXPECT_EQ(Run(LoggerTaskKind::Retrieve, LinkedConfig(), kQuickPacing).result, kResultOk);
 }
 
 constexpr const char* kNoResponse = "No Response from Datalogger";
@@ -242,7 +251,7 @@ const MatrixCase kMatrix[] = {
     {"ResetPortHeld", Task::Reset, Fault::PortHeld, kResultPortBusy, kBusy, 5000},
 
     // The live view sends nothing: answers do not matter, the line does. It
-    // listens until it is stopped (after 1.5 s here).
+    // listens until it is stopped (after five reads of lines or 1.5 s here).
     {"LiveSilent", Task::Live, Fault::Silent, kResultOk, "", 5000},
     {"LiveAnswersInPieces", Task::Live, Fault::AnswersInPieces, kResultOk, "", 5000},
     {"LiveGarbage", Task::Live, Fault::Garbage, kResultOk, "", 5000},

@@ -62,9 +62,13 @@ protected:
         StartServer();
     }
 
+    // The sends here run faster than the protocol's pace: the server sends
+    // each answer at once rather than after the last one's acknowledgement.
     void StartServer() {
         QString error;
-        ASSERT_TRUE(m_Server.Start(m_Sim.SlavePath(), &error)) << error.toStdString();
+        ASSERT_TRUE(
+            m_Server.Start(m_Sim.SlavePath(), &error, 115200, Ser2netServer::Sending::AtOnce))
+            << error.toStdString();
         ASSERT_TRUE(WriteEntry(kRfc2217Port, m_Server.Rfc2217Url()));
         ASSERT_TRUE(WriteEntry(kRawPort, m_Server.RawUrl()));
     }
@@ -96,7 +100,7 @@ TEST_F(NetworkTaskTest, SendReopensAtSerial2ThroughTheServer) {
     cfg.System.Serial2 = QStringLiteral("9600");
     cfg.System.Name = QStringLiteral("Dam north");
 
-    const TaskOutcome sent = Run(LoggerTaskKind::Send, cfg, kQuickPacing);
+    const TaskOutcome sent = Run(LoggerTaskKind::Send, cfg, kQuickPausesPacing);
     EXPECT_EQ(sent.result, kResultOk) << OnlyMessage().toStdString();
     EXPECT_TRUE(sent.noResponseList.isEmpty()) << sent.noResponseList.toStdString();
     EXPECT_EQ(m_Sim.LineSpeed(), 9600);
@@ -120,29 +124,31 @@ TEST_F(NetworkTaskTest, SendReopensAtSerial2ThroughTheServer) {
     m_Sim.SetFaults(plain);
     LoggerConfig direct = cfg;
     direct.Link.PortName = QStringLiteral("COM%1").arg(kSimPort);
-    EXPECT_EQ(Run(LoggerTaskKind::Send, direct, kQuickPacing).result, kResultOk);
+    EXPECT_EQ(Run(LoggerTaskKind::Send, direct, kQuickPausesPacing).result, kResultOk);
     const auto fromConfiguration = [](const QList<QByteArray>& lines) {
         return lines.mid(lines.indexOf("EWS 0\r"));
     };
     EXPECT_EQ(fromConfiguration(Wire()), fromConfiguration(wire));
 
-    // A retrieve at the logger's new speed returns what was sent.
+    // A retrieve at the logger's new speed returns what was sent (at the
+    // protocol's pace in the CLI network tests).
     m_Sim.SetFaults(faults);
-    const TaskOutcome read =
-        Run(LoggerTaskKind::Retrieve, Over(kRfc2217Port, QStringLiteral("9600")));
+    const TaskOutcome read = Run(LoggerTaskKind::Retrieve,
+                                 Over(kRfc2217Port, QStringLiteral("9600")), kQuickPausesPacing);
     EXPECT_EQ(read.result, kResultOk);
     EXPECT_EQ(read.config.System.Name, QStringLiteral("Dam north"));
     EXPECT_EQ(read.config.System.Serial2, QStringLiteral("9600"));
 }
 
 TEST_F(NetworkTaskTest, RawTcpRetrievesAndRefusesASendThatChangesTheRate) {
-    const TaskOutcome read = Run(LoggerTaskKind::Retrieve, Over(kRawPort));
+    // At the protocol's pace in the CLI network tests.
+    const TaskOutcome read = Run(LoggerTaskKind::Retrieve, Over(kRawPort), kQuickPausesPacing);
     EXPECT_EQ(read.result, kResultOk) << OnlyMessage().toStdString();
 
     m_Sim.ClearReceivedCommands();
     LoggerConfig cfg = Over(kRawPort);
     cfg.System.Serial2 = QStringLiteral("9600");
-    const TaskOutcome refused = Run(LoggerTaskKind::Send, cfg, kQuickPacing);
+    const TaskOutcome refused = Run(LoggerTaskKind::Send, cfg, kQuickPausesPacing);
     EXPECT_EQ(refused.result, kResultPortFailure);
     EXPECT_TRUE(Wire().isEmpty()) << "a refused send wrote to the logger";
     const QString message = OnlyMessage();
@@ -154,7 +160,7 @@ TEST_F(NetworkTaskTest, RawTcpRetrievesAndRefusesASendThatChangesTheRate) {
 
     // At the server's own rate the send goes through.
     cfg.System.Serial2 = QStringLiteral("115200");
-    EXPECT_EQ(Run(LoggerTaskKind::Send, cfg, kQuickPacing).result, kResultOk);
+    EXPECT_EQ(Run(LoggerTaskKind::Send, cfg, kQuickPausesPacing).result, kResultOk);
 }
 
 struct FaultCase {
@@ -213,7 +219,7 @@ TEST_P(NetworkFaultTest, NamesTheCauseAndTheNextTaskWorks) {
         ASSERT_TRUE(WriteEntry(kRawPort, m_Server.RawUrl()));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    EXPECT_EQ(Run(LoggerTaskKind::Retrieve, Over(row.Port)).result, kResultOk);
+    EXPECT_EQ(Run(LoggerTaskKind::Retrieve, Over(row.Port), kQuickPausesPacing).result, kResultOk);
 }
 
 const FaultCase kFaults[] = {
@@ -239,7 +245,7 @@ TEST_F(NetworkTaskTest, ServerKilledMidSendEndsTheTask) {
         m_Server.Kill();
         killedAt = clock.elapsed();
     });
-    const TaskOutcome outcome = Run(LoggerTaskKind::Send, Over(kRfc2217Port), kQuickPacing);
+    const TaskOutcome outcome = Run(LoggerTaskKind::Send, Over(kRfc2217Port), kQuickPausesPacing);
     const qint64 endedAt = clock.elapsed();
     killer.join();
     ASSERT_GE(killedAt.load(), 0);
@@ -252,7 +258,7 @@ TEST_F(NetworkTaskTest, ServerKilledMidSendEndsTheTask) {
     EXPECT_FALSE(theSerialPort.IsOpen());
 
     StartServer();
-    EXPECT_EQ(Run(LoggerTaskKind::Send, Over(kRfc2217Port), kQuickPacing).result, kResultOk);
+    EXPECT_EQ(Run(LoggerTaskKind::Send, Over(kRfc2217Port), kQuickPausesPacing).result, kResultOk);
 }
 
 // The job's messages of a send whose device server went away, as the tool
@@ -293,7 +299,7 @@ TEST_P(NetworkJobTest, AServerGoneMidSendSaysAfterWhichLine) {
     settings.config = Over(kRfc2217Port);
     settings.holdFailedSendMessages = hold;
     MessageJobHost host;
-    CCommandExchange exchange(theSerialPort, kQuickPacing);
+    CCommandExchange exchange(theSerialPort, kQuickPausesPacing);
     const JobOutcome outcome = RunLoggerJob(settings, host, exchange);
     killer.join();
 

@@ -34,6 +34,10 @@ inline constexpr int kMissingPort = 200;
 inline constexpr TaskPacing kProtocolPacing{};
 inline constexpr TaskPacing kQuickPacing{{2, 0, 20, 0, 0}, 2};
 inline constexpr TaskPacing kQuickSilentPacing{{1, 0, 1, 0, 0}, 2};
+// The protocol's read time-outs with its pauses compressed: for ways through
+// a real device server, where a loaded machine may hold an answer back for
+// longer than the compressed time-outs allow.
+inline constexpr TaskPacing kQuickPausesPacing{TaskPacing{}.Timeouts, 2};
 
 struct ShownMessage {
     QString caption;

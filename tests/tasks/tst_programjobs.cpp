@@ -241,6 +241,9 @@ void TestProgramJobs::aClickWhileBusySaysWhy() {
 // in the link panel and the status bar, and gives way to the step again as
 // soon as the logger answers.
 void TestProgramJobs::aSilentLoggerIsShownWaiting() {
+    // The protocol's read time-outs, which make the seconds of silence, and
+    // its pauses compressed, which do not.
+    m_fx->Frame()->TaskRunner().SetPacing({TaskPacing{}.Timeouts, 2});
     auto* safety = m_fx->Frame()->findChild<CSafetyCommands*>();
     safety->SetBackupBeforeOverwrite(false);
     QStringList shown;

@@ -44,7 +44,10 @@ private Q_SLOTS:
         // The program's own probe, which counts network entries.
         m_fx->app->Document().SetPortProbe([](int port) { return ProbePort(port) == 1; });
         QString error;
-        QVERIFY2(m_server.Start(m_sim->SlavePath(), &error), qPrintable(error));
+        // The send runs on a compressed clock: each answer goes at once.
+        QVERIFY2(m_server.Start(m_sim->SlavePath(), &error, 115200,
+                                test::Ser2netServer::Sending::AtOnce),
+                 qPrintable(error));
     }
     void cleanup() {
         m_server.Stop();

@@ -1,13 +1,12 @@
-// A logger whose cable is pulled in the middle of a task: the pseudo-terminal's
-// other side goes away as an unplugged USB adapter does. Every task ends at
-// once with the port failure's message and the port closed, and the next
-// task works as soon as the logger is back.
+// A logger whose cable is pulled in the middle of a task: the line fails as
+// an unplugged USB adapter's does. Every task ends at once with the port
+// failure's message and the port closed, and the next task works as soon as
+// the logger is back. In memory, so that the cable goes at an exact command
+// and the times are the protocol's own; a pseudo-terminal hung up by another
+// thread is the fault matrix's ClosedMidTask.
 #include "tasktestsupport.h"
 
-#include <QElapsedTimer>
-
 #include <atomic>
-#include <thread>
 
 using namespace corvina;
 using namespace corvina::test;
@@ -24,22 +23,18 @@ void PrintTo(const UnplugCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class UnplugTest : public SimulatedLogger, public testing::WithParamInterface<UnplugCase> {};
+class UnplugTest : public SimulatedLogger, public testing::WithParamInterface<UnplugCase> {
+protected:
+    UnplugTest() : SimulatedLogger(SimLine::InMemory) {}
+};
 
 TEST_P(UnplugTest, EndsAtOnceAndTheNextTaskWorks) {
     const UnplugCase& c = GetParam();
     std::atomic<qint64> unpluggedAt{-1};
-    QElapsedTimer clock;
-    clock.start();
-    std::thread cable([&] {
-        while (Wire().size() < c.commandsBefore && clock.elapsed() < 60000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        m_Sim.Stop();
-        unpluggedAt = clock.elapsed();
-    });
+    const ProtocolTimer clock(m_Sim);
+    ASSERT_TRUE(m_Sim.PullCableAfter(c.commandsBefore, [&] { unpluggedAt = clock.elapsed(); }));
     const TaskOutcome outcome = Run(c.task, LinkedConfig());
     const qint64 endedAt = clock.elapsed();
-    cable.join();
 
     ASSERT_GE(unpluggedAt.load(), 0);
     EXPECT_EQ(outcome.result, kResultPortFailure);
@@ -50,6 +45,7 @@ TEST_P(UnplugTest, EndsAtOnceAndTheNextTaskWorks) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Communication Error. Check PC baud rate setting, please.");
 
+    m_Sim.Stop();
     QString error;
     ASSERT_TRUE(m_Sim.Start(kSimPort, &error)) << error.toStdString();
     EXPECT_EQ(Run(LoggerTaskKind::Retrieve, LinkedConfig()).result, kResultOk);

@@ -214,6 +214,13 @@ void LoggerSim::Stop() {
     running_ = false;
 }
 
+bool LoggerSim::PullCableAfter(qsizetype commands, std::function<void()> pulled) {
+    if (!memoryEnd_)
+        return false;
+    memoryEnd_->UnplugAfter(commands, std::move(pulled));
+    return true;
+}
+
 bool LoggerSim::IsRunning() const {
     return running_;
 }

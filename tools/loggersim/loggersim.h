@@ -65,6 +65,13 @@ public:
     // memory, the port's open line fails from now on as an unplugged one.
     void Stop();
     bool IsRunning() const;
+    // In memory: the cable is pulled in the port's write that completes the
+    // logger's `commands`-th command since Start() (or since the command log
+    // was cleared), before any answer to it, and `pulled` is called there
+    // (on the port's thread, inside the line: it must not use the port).
+    // The line then fails as after Stop() until Stop() and Start(). False on
+    // a pseudo-terminal or when not running: pull it there with Stop().
+    bool PullCableAfter(qsizetype commands, std::function<void()> pulled = {});
 
     QString LinkPath() const;  // the link the program opens as COM<n>
     QString SlavePath() const; // the pseudo-terminal's own device path

@@ -84,6 +84,13 @@ public:
         m_End.m_Protocol.Feed(static_cast<const char*>(buf), n, m_nBaud,
                               Output((*m_End.m_pClock).Now() + ByteTime() * n));
         put = n;
+        if (m_End.m_nUnplugAfter > 0 &&
+            m_End.m_Protocol.ReceivedCommands().size() >= m_End.m_nUnplugAfter) {
+            m_End.m_nUnplugAfter = 0;
+            m_End.UnplugLocked();
+            if (m_End.m_Pulled)
+                m_End.m_Pulled();
+        }
         return 0;
     }
 
@@ -197,6 +204,16 @@ void SimMemoryEnd::Unplug() {
     // Under the lock, so that a port reading on another thread is not in the
     // middle of the protocol while its line goes down.
     std::lock_guard lock(m_Mutex);
+    UnplugLocked();
+}
+
+void SimMemoryEnd::UnplugAfter(qsizetype commands, std::function<void()> pulled) {
+    std::lock_guard lock(m_Mutex);
+    m_nUnplugAfter = commands;
+    m_Pulled = std::move(pulled);
+}
+
+void SimMemoryEnd::UnplugLocked() {
     m_bPlugged = false;
     m_bOpen = false;
     ++m_nGeneration;

@@ -14,6 +14,9 @@
 // line fails with EIO and no line opens until Plug(); Unplug() also ends the
 // protocol's line (SimProtocol::End). The port may use its line on one
 // thread while another thread unplugs it or reads the logger's state.
+// UnplugAfter() pulls the cable at an exact point of the port's talk
+// instead: inside the write that completes the logger's n-th command, before
+// any answer to it.
 #pragma once
 
 #include "linkclock.h"
@@ -21,6 +24,7 @@
 #include "simprotocol.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -49,15 +53,24 @@ public:
     std::unique_ptr<detail::CPortLine> Open(uint32_t& error);
     void Plug();
     void Unplug();
+    // Unplugs the line as Unplug() does once the protocol has logged
+    // `commands` commands, in the port's write that completes the last of
+    // them; then calls `pulled` (on the port's thread, with the line locked:
+    // it must not call back into the line). 0: never.
+    void UnplugAfter(qsizetype commands, std::function<void()> pulled = {});
 
 private:
     friend class SimMemoryLine;
+    void UnplugLocked();
+
     SimProtocol& m_Protocol;
     std::shared_ptr<CLinkClock> m_pClock;
     std::mutex m_Mutex;
     bool m_bPlugged = true;
     bool m_bOpen = false;
     int m_nGeneration = 0; // counts Unplug()s: an older line is dead
+    qsizetype m_nUnplugAfter = 0;
+    std::function<void()> m_Pulled;
 };
 
 } // namespace corvina
