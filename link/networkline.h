@@ -78,7 +78,6 @@ private:
     NetworkPortUrl m_Url;
     CTelnetCodec m_Codec;
     QByteArray m_Pending; // data received and not yet read
-    bool m_bFirstBytes = true;
     int m_nRoundTripMs = 0;
     bool m_bRoundTripKnown = false;
     int m_nAnswerTimeMs = -1;
