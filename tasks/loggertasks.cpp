@@ -236,6 +236,17 @@ int ServiceHandshake(CCommandExchange& exchange, CTaskHost& host, const Handshak
     return result;
 }
 
+int OpenServiceSession(CCommandExchange& exchange, CTaskHost& host, const LinkSettings& link,
+                       const HandshakeNumbers& n, int opened, int shaken) {
+    exchange.OpenTaskPort(link.PortName, link.PortSpeed);
+    host.SetProgress(opened);
+    const int result = ServiceHandshake(exchange, host, n);
+    host.SetProgress(shaken);
+    exchange.Sleep(100);
+    exchange.ReceiveBuffer().Clear(3000);
+    return result;
+}
+
 void ShowResultMessage(CTaskHost& host, LoggerTaskKind task, int result, const QString& text) {
     const QString message = text.isEmpty() ? TaskResultMessage(task, result) : text;
     if (!message.isEmpty())

@@ -14,13 +14,8 @@ TaskOutcome DefaultThread(const LoggerConfig& start, CTaskHost& host, CCommandEx
     outcome.config = start;
     host.SetProgress(3);
     outcome.result = detail::RunTaskBody(outcome.task, exchange, host, [&] {
-        exchange.OpenTaskPort(start.Link.PortName, start.Link.PortSpeed);
-        host.SetProgress(10);
-        int result = detail::ServiceHandshake(exchange, host, kHandshake);
-        host.SetProgress(50);
-        exchange.Sleep(100);
+        int result = detail::OpenServiceSession(exchange, host, start.Link, kHandshake, 10, 50);
         CReceiveBuffer& answer = exchange.ReceiveBuffer();
-        answer.Clear(3000);
         if (result == kResultOk)
             result = exchange.SendAndWait("SetDefaultConfig\r", "OK", 100);
         // Configuration lines in the answer change the fields they name.

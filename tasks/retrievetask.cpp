@@ -46,13 +46,8 @@ TaskOutcome RetrieveThread(const LoggerConfig& start, CTaskHost& host, CCommandE
     auto reported = std::make_shared<CReportedFields>();
     outcome.result = detail::RunTaskBody(outcome.task, exchange, host, [&] {
         host.SetProgress(3);
-        exchange.OpenTaskPort(cfg.Link.PortName, cfg.Link.PortSpeed);
-        host.SetProgress(5);
-        int result = detail::ServiceHandshake(exchange, host, kHandshake);
-        host.SetProgress(10);
-        exchange.Sleep(100);
+        int result = detail::OpenServiceSession(exchange, host, cfg.Link, kHandshake, 5, 10);
         CReceiveBuffer& answer = exchange.ReceiveBuffer();
-        answer.Clear(3000);
 
         // Every answer is parsed, even after a failure: then it holds what
         // came before the logger fell silent, or nothing.

@@ -21,6 +21,14 @@ struct HandshakeNumbers {
 // started". Returns the result of that last exchange.
 int ServiceHandshake(CCommandExchange& exchange, CTaskHost& host, const HandshakeNumbers& n);
 
+// The start of a query session (retrieve, reset): the task's port opened at
+// the link's speed, the handshake, then the 100 ms the logger wants before
+// its first query and an emptied answer buffer. The progress moves to
+// `opened` once the port is open and to `shaken` after the handshake.
+// Returns the handshake's result.
+int OpenServiceSession(CCommandExchange& exchange, CTaskHost& host, const LinkSettings& link,
+                       const HandshakeNumbers& n, int opened, int shaken);
+
 // Shows the message of a result, if it has one; `text`, when not empty, in
 // place of the result's own message (a port failure's explained cause).
 void ShowResultMessage(CTaskHost& host, LoggerTaskKind task, int result, const QString& text = {});
